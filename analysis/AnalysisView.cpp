@@ -15,6 +15,7 @@
 #include "platform/framework/CmdUI.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiSubWindow>
@@ -137,7 +138,13 @@ bool CAnalysisView::SaveSpreadsheetAs()
     CAnalysisDoc* doc = GetDocument();
     if (!doc)
         return false;
-    const QString path = chooseSavePath(doc->title());
+    // A sheet with a file proposes that file; a new one its name beside the video it analyses.
+    QString proposed = doc->pathName();
+    if (proposed.isEmpty()) {
+        const QString video = m_sheetVideo && m_sheetVideo->view() ? m_sheetVideo->view()->videoFilePath() : QString();
+        proposed = video.isEmpty() ? doc->title() : QFileInfo(video).dir().filePath(doc->title());
+    }
+    const QString path = chooseSavePath(proposed);
     return !path.isEmpty() && saveTo(path);
 }
 

@@ -260,8 +260,8 @@ QString CCalibrationDlg::defaultFilePath() const
     const QString video = m_video ? m_video->filePath() : QString();
     if (video.isEmpty())
         return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(calibrationfile::kDefaultName);
-    return QDir::currentPath() + QLatin1Char('/') +
-           ChangeFileExtension(GetFileNameFromPath(video), QLatin1String(calibrationfile::kExtension));
+    // Beside the video it calibrates, under its name.
+    return ChangeFileExtension(video, QLatin1String(calibrationfile::kExtension));
 }
 
 void CCalibrationDlg::saveFile()

@@ -181,6 +181,9 @@ void ExportFeaturePositions(const Context& c, int format)
     r.save = true;
     r.title = QStringLiteral("Export Analysis to File");
     r.defaultSuffix = QStringLiteral("txt");
+    // Beside the video it measures, under its name, as the workbook export proposes.
+    if (const QString videoPath = c.video->filePath(); !videoPath.isEmpty())
+        r.startPath = ChangeFileExtension(videoPath, r.defaultSuffix);
     r.filter = QStringLiteral("Text Files (*.txt);;All Files (*)");
     r.overwritePrompt = c.overwritePrompt;
     const QString path = c.chooseFile(r);

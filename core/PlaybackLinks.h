@@ -22,6 +22,8 @@ public:
 
     virtual int frameCount() const = 0;
     virtual int currentFrame() const = 0;
+    // The file it shows; empty for a recording not yet saved. Saves of what belongs to it start there.
+    virtual QString videoFilePath() const = 0;
     // Makes frame current (limited to the video) and shows it with a redraw.
     virtual void showFrame(int frame) = 0;
 

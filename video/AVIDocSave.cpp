@@ -587,6 +587,9 @@ bool CAVIDoc::DoSave(const QString&, bool)
     q.filter = QStringLiteral(" (*.avi) AVI File|*.avi| (*.bmp) Bitmap Sequence|*.bmp| (*.tif) TIFF Sequence|*.tif| "
                               "(*.jpg) JPEG Sequence|*.jpg||");
     q.fileName = videosave::InitialSaveName(GetBaseTitle());
+    // A save of a video starts beside it, not wherever the program was started.
+    if (!pathName().isEmpty())
+        q.fileName = QFileInfo(pathName()).dir().filePath(q.fileName);
     q.view = view;
     q.bayerOffered = view->hasColorState();
     q.bayerChecked = q.bayerOffered && !view->GetColorDisplay();

@@ -63,6 +63,8 @@ void CAVIView::adoptDataSection(std::unique_ptr<BinaryDataSection> section)
 
 CAVIDoc* CAVIView::GetDocument() const { return qobject_cast<CAVIDoc*>(document()); }
 
+QString CAVIView::videoFilePath() const { return document() ? document()->pathName() : QString(); }
+
 void CAVIView::releaseSource()
 {
     m_paddedSequence = nullptr;

@@ -206,6 +206,7 @@ public:
     void showReticle() override { EnableReticle(true); }
     void requestSpreadsheetTrack() override;
     ChannelDataLink* channelData() const override { return m_channelData; }
+    QString videoFilePath() const override;
     void channelDataArrived() override;
     int channelDataArrivals() const override { return m_channelDataArrivals; }
     bool isSavingVideo() const override;

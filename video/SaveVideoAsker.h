@@ -16,7 +16,7 @@ class CAVIView;
 struct SaveVideoQuestion {
     QString title;
     QString filter;
-    QString fileName;
+    QString fileName;  // the proposed name, in the video's folder when it has a file
     CAVIView* view = nullptr;
     int rangeFrom = 0;  // relative to the zero frame
     int rangeTo = 0;

@@ -261,6 +261,7 @@ void SaveVideoFileDialog::onRangeChoice()
 void SaveVideoFileDialog::onTypeChange()
 {
     const SaveFormat type = selectedType();
+    setDefaultSuffix(extensionOf(type));
     // The typed name keeps its title and takes the type's extension.
     if (QLineEdit* edit = nameEdit()) {
         const QString name = edit->text();
@@ -459,6 +460,8 @@ CSaveVideoDlg::CSaveVideoDlg(FrameLink& frame, QWidget* parent, const QString& t
     d->setFileMode(QFileDialog::AnyFile);
     d->setNameFilters(filters);
     d->filters = d->nameFilters();  // as the dialog keeps them: white space simplified
+    // The type's extension goes on a name typed without one; it follows the type chosen.
+    d->setDefaultSuffix(extensionOf(d->selectedType()));
     if (!fileName.isEmpty())
         d->selectFile(fileName);
 

@@ -11,6 +11,7 @@
 #include "platform/framework/Prompt.h"
 #include "platform/text/Cp1252.h"
 #include "core/FrameLink.h"
+#include "core/PathHelpers.h"
 #include "core/PlaybackLinks.h"
 #include "video/MeldVideo.h"
 #include "video/MeldVideoDlg.h"
@@ -30,17 +31,17 @@ const QString kNoDataText = QStringLiteral("No data associated with this video."
 
 } // namespace
 
-QString ChooseDataFile(const QString& title, const QString& filter, bool save)
+QString ChooseDataFile(const QString& title, const QString& filter, bool save, const QString& start)
 {
     QWidget* parent = QApplication::activeWindow();
     if (!save)
-        return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+        return QFileDialog::getOpenFileName(parent, title, start, filter);
     // A name typed without its extension is the .au2 file, the one read back beside its video.
-    return ChooseSavePath(parent, title, QStringLiteral("au2"), filter);
+    return ChooseSavePath(parent, title, QStringLiteral("au2"), filter, start);
 }
 
 CDataManagerPanel::CDataManagerPanel(FrameLink* frame,
-                                     std::function<QString(const QString& title, const QString& filter, bool save)> chooseFile,
+                                     std::function<QString(const QString& title, const QString& filter, bool save, const QString& start)> chooseFile,
                                      std::function<QString(const QString& start)> chooseMeldFile, QWidget* parent)
     : CPanelDlg(IDD, parent), chooseFile(std::move(chooseFile)), chooseMeldFile(std::move(chooseMeldFile)), m_frame(frame)
 {
@@ -179,19 +180,23 @@ void CDataManagerPanel::OnExportSpreadsheet()
 void CDataManagerPanel::OnImportSpreadsheet()
 {
     const QString path = chooseFile(QStringLiteral("Open Excel Data File"),
-                                    QStringLiteral(" (*.xlsx *.xls);;All Files (*.*)"), false);
+                                    QStringLiteral(" (*.xlsx *.xls);;All Files (*.*)"), false, QString());
     if (!path.isEmpty() && m_frame)
         OpenDataSheetFile(*m_frame, path);
 }
 
 void CDataManagerPanel::OnExportText()
 {
-    CChannelData* data = activeData();
+    PlaybackViewLink* video = nullptr;
+    CChannelData* data = activeData(&video);
     if (!data || data->m_totalScans <= 0) {
         fw::prompt().message(kNoDataText, QStringLiteral("Cannot Export"));
         return;
     }
-    const QString path = chooseFile(QStringLiteral("Save Data"), QStringLiteral("Text File (*.au2);;All Files (*.*)"), true);
+    // Proposed beside its video under the video's name, where File Open loads it back into it.
+    const QString videoPath = video->videoFilePath();
+    const QString path = chooseFile(QStringLiteral("Save Data"), QStringLiteral("Text File (*.au2);;All Files (*.*)"), true,
+                                    videoPath.isEmpty() ? QString() : ChangeFileExtension(videoPath, QStringLiteral("au2")));
     if (path.isEmpty())
         return;
     bool cancelled = false;
@@ -216,7 +221,10 @@ void CDataManagerPanel::OnExportText()
 
 void CDataManagerPanel::OnImportText()
 {
-    const QString path = chooseFile(QStringLiteral("Open Data File"), QStringLiteral(" (*.au2);;All Files (*.*)"), false);
+    PlaybackViewLink* video = nullptr;
+    activeData(&video);
+    const QString path = chooseFile(QStringLiteral("Open Data File"), QStringLiteral(" (*.au2);;All Files (*.*)"), false,
+                                    video ? GetDirectoryFromPath(video->videoFilePath()) : QString());
     if (!path.isEmpty() && m_frame)
         LoadDataForVideo(*m_frame, path);
     m_listed = nullptr;
@@ -227,6 +235,7 @@ void CDataManagerPanel::OnSelect()
 {
     if (!m_meld)
         return;
+    proposeIfNone();
     const QString chosen = chooseMeldFile(m_meld->destinationPath);
     if (chosen.isEmpty())
         return;
@@ -238,10 +247,15 @@ void CDataManagerPanel::OnMeld()
 {
     if (!m_meld)
         return;
-    // Nothing chosen yet: the name the integrated-video window would propose.
-    if (m_meld->destinationPath.isEmpty()) {
-        m_meld->ProposeDestination();
-        m_meldFile->setText(QFileInfo(m_meld->destinationPath).fileName());
-    }
+    proposeIfNone();
     m_meld->MeldWithProgress();
+}
+
+void CDataManagerPanel::proposeIfNone()
+{
+    // Nothing chosen yet: the name the integrated-video window would propose, beside the video.
+    if (!m_meld->destinationPath.isEmpty())
+        return;
+    m_meld->ProposeDestination();
+    m_meldFile->setText(QFileInfo(m_meld->destinationPath).fileName());
 }

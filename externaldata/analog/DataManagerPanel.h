@@ -17,7 +17,7 @@ class QComboBox;
 class QLineEdit;
 
 // The open or save dialog over the window in front.
-QString ChooseDataFile(const QString& title, const QString& filter, bool save);
+QString ChooseDataFile(const QString& title, const QString& filter, bool save, const QString& start = QString());
 
 class CDataManagerPanel : public CPanelDlg {
     Q_OBJECT
@@ -34,7 +34,7 @@ public:
     // chooseFile asks for a file (title, filter, saving or opening; ChooseDataFile), chooseMeldFile
     // where the integrated video goes from start (ChooseMeldDestination); empty when cancelled.
     CDataManagerPanel(FrameLink* frame,
-                      std::function<QString(const QString& title, const QString& filter, bool save)> chooseFile,
+                      std::function<QString(const QString& title, const QString& filter, bool save, const QString& start)> chooseFile,
                       std::function<QString(const QString& start)> chooseMeldFile, QWidget* parent = nullptr);
 
     void RefreshPage() override { RemoveClosedGraphs(); }
@@ -55,7 +55,7 @@ public:
     // The frame's integrated-video builder, shared with its "Create Integrated Video" window.
     void setMeldVideo(CMeldVideo* meld) { m_meld = meld; }
 
-    std::function<QString(const QString& title, const QString& filter, bool save)> chooseFile;
+    std::function<QString(const QString& title, const QString& filter, bool save, const QString& start)> chooseFile;
     std::function<QString(const QString& start)> chooseMeldFile;
 
 protected:
@@ -63,6 +63,7 @@ protected:
 
 private:
     CChannelData* activeData(PlaybackViewLink** video = nullptr) const;
+    void proposeIfNone();
 
     FrameLink* m_frame;
     QComboBox* m_graphs = nullptr;

@@ -234,8 +234,9 @@ bool CTavroDataView::OnSaveDataSheetAs()
     CTavroDataDoc* doc = GetDocument();
     if (!doc)
         return false;
-    // The dialog asked about the name chosen.
-    const QString path = chooseSavePath(doc->title());
+    // The dialog asked about the name chosen. A sheet named beside its video proposes that file, so
+    // the dialog starts in the video's folder.
+    const QString path = chooseSavePath(doc->pathName().isEmpty() ? doc->title() : doc->pathName());
     return !path.isEmpty() && saveTo(path, true);
 }
 

@@ -304,11 +304,14 @@ TEST_F(CommandsTest, SpreadsheetExportHandsTheTableOver)
     EXPECT_EQ(r.header.exportUnits, QStringLiteral("Pixels"));
     EXPECT_EQ(requests.back().title, QStringLiteral("Select Excel File to Use As Template"));
 
-    // Text: written through the chosen path and handed to the opener, never run as a command.
+    // Text: proposed beside the video, written through the chosen path and handed to the opener,
+    // never run as a command.
     QStringList opened;
     context.openText = [&](const QString& path) { opened << path; };
+    video.path = dir.file("run.avi");
     chosen = dir.file("it's \"quoted\".txt");
     trackcommands::ExportFeaturePositions(context, 0);
+    EXPECT_EQ(requests.back().startPath, dir.file("run.txt"));
     EXPECT_EQ(opened, QStringList{chosen});
     QFile text(chosen);
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));

@@ -52,6 +52,7 @@ struct FakeVideoView : fw::View, PlaybackViewLink {
     }
 
     int frameCount() const override { return count; }
+    QString videoFilePath() const override { return {}; }
     int currentFrame() const override { return current; }
     void showFrame(int frame) override { current = std::clamp(frame, 0, std::max(0, count - 1)); }
     bool isSynced() const override { return synced; }

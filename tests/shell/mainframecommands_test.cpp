@@ -129,6 +129,7 @@ struct FakeVideo : fw::View, PlaybackViewLink, ImageFake, CloseGuard {
     Refusal refusal = Refusal::None;
 
     int frameCount() const override { return 100; }
+    QString videoFilePath() const override { return {}; }
     int currentFrame() const override { return current; }
     void showFrame(int frame) override { current = frame; shown.push_back(frame); }
     bool isSynced() const override { return false; }

@@ -281,8 +281,11 @@ TEST_F(StartedDataTest, ASheetWhoseScansDoNotFitTheVideoIsLinkedOnlyOnYes)
     ASSERT_TRUE(sheet);
     // Ten scans fewer: one frame short of the video.
     sheet->GetDocument()->workbook().activeSheet()->setNumber(u"B4", video->channelData()->totalScans() - 10);
-    sheet->chooseSavePath = [&](const QString& suggested) { return dir.file(suggested + ".xlsx"); };
+    // Save As proposes the sheet's file beside its video.
+    QString proposed;
+    sheet->chooseSavePath = [&](const QString& suggested) { return proposed = suggested; };
     ASSERT_TRUE(sheet->OnSaveDataSheetAs());
+    EXPECT_EQ(QFileInfo(proposed).absolutePath(), QFileInfo(video->videoFilePath()).absolutePath());
     // With "Prompt Before Close" off the close asks nothing.
     frame->setSystemOption(SystemOption::PromptBeforeClose, 0);
     sheet->parentFrame()->close();

@@ -89,7 +89,7 @@ TEST_F(StartedDataManagerTest, GraphsAndTheDataBothWays)
 
     // The sample's data file imported.
     ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.au2"), dir.file("sample.au2")));
-    manager->chooseFile = [&](const QString& title, const QString&, bool save) {
+    manager->chooseFile = [&](const QString& title, const QString&, bool save, const QString&) {
         return title == "Save Data" ? dir.file("copy.au2") : save ? QString() : dir.file("sample.au2");
     };
     rec.clear();
@@ -214,7 +214,7 @@ TEST_F(StartedDataManagerTest, DataReplacedUnderItsNotesKeepsThemOnTheirScans)
     cut.replace("Total Scans:  600", "Total Scans:  450");
     cut.truncate(cut.indexOf("\n450 ") + 1);
     CDataManagerPanel* manager = page();
-    manager->chooseFile = [&](const QString&, const QString&, bool) { return dir.file("sample.au2"); };
+    manager->chooseFile = [&](const QString&, const QString&, bool, const QString&) { return dir.file("sample.au2"); };
     struct Step {
         QByteArray text;
         int scans;
@@ -251,7 +251,7 @@ TEST_F(StartedDataManagerTest, DataReplacedUnderItsNotesKeepsThemOnTheirScans)
     // A channel label the data file cannot hold is said when the data are exported.
     auto* data = dynamic_cast<CChannelData*>(video->channelData());
     data->m_labels[0] = QString::fromUtf8("\u0394p");
-    manager->chooseFile = [&](const QString&, const QString&, bool) { return dir.file("export.au2"); };
+    manager->chooseFile = [&](const QString&, const QString&, bool, const QString&) { return dir.file("export.au2"); };
     activateVideo();
     rec.clear();
     click(manager, CDataManagerPanel::IDC_EXPORT_TEXT);
@@ -322,7 +322,7 @@ TEST_F(StartedDataManagerTest, DataNotesOnOtherDataKeepWhatTheirScansHoldWhateve
             ASSERT_TRUE(book.save(folder + "/sampleData.xlsx"));
             CDataManagerPanel* manager = page();
             ASSERT_TRUE(manager);
-            manager->chooseFile = [&](const QString&, const QString&, bool) { return folder + "/sampleData.xlsx"; };
+            manager->chooseFile = [&](const QString&, const QString&, bool, const QString&) { return folder + "/sampleData.xlsx"; };
             click(manager, CDataManagerPanel::IDC_IMPORT_SHEET);
             break;
         }
@@ -395,7 +395,7 @@ TEST_F(StartedDataManagerTest, TheFramesDataCommandsFollowTheActiveVideosData)
         EXPECT_TRUE(enabled(id)) << id;
     CDataManagerPanel* manager = page();
     ASSERT_TRUE(manager);
-    manager->chooseFile = [&](const QString& title, const QString&, bool) {
+    manager->chooseFile = [&](const QString& title, const QString&, bool, const QString&) {
         return title == "Save Data" ? dir.file("copy.au2") : title == "Open Excel Data File" ? dir.file("sampleData.xlsx") : QString();
     };
     auto run = [&](int id) {
@@ -420,7 +420,7 @@ TEST_F(StartedDataManagerTest, TheFramesDataCommandsFollowTheActiveVideosData)
     auto* sheet = qobject_cast<CTavroDataView*>(frame->activeView());
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->video(), video);
-    sheet->chooseSavePath = [&](const QString& suggested) { return dir.file(suggested + ".xlsx"); };
+    sheet->chooseSavePath = [&](const QString& suggested) { return suggested; };
     ASSERT_TRUE(sheet->OnSaveDataSheetAs());
 
     // Closed and imported, the sheet reads back into its video's data.

@@ -231,7 +231,7 @@ TEST_F(VideoSaveTest, AviHoldsTheChosenFramesAndTheCompanionsFollow)
     }
     // The dialog was shown the view's values; the document kept its own name.
     EXPECT_EQ(asker.asked[0].title, "Save Video and Data");
-    EXPECT_EQ(asker.asked[0].fileName, "clip.avi");
+    EXPECT_EQ(asker.asked[0].fileName, dir.file("clip.avi"));
     EXPECT_EQ(asker.asked[0].rangeFrom, -10);
     EXPECT_EQ(asker.asked[0].rangeTo, kFrames - 11);
     EXPECT_EQ(asker.asked[0].frameCount, kFrames);

@@ -1,0 +1,716 @@
+// Every file dialog the program brings up, found by running every command of the video's menus and
+// context menu and every button of the Control Panel's pages on the bundled sample in a folder of
+// its own (the current folder is another one), every button of the dialogs those bring up, and the
+// menu bar of each kind of window they open beside the video. Each file dialog is checked as it
+// comes: a save has a default extension its chosen filter lists and starts in the video's folder;
+// an open lists its default extension. A save is answered with a name typed without extension: what
+// it writes carries the extension and goes back into the program.
+//
+// By rule: the command that ends the program is left out; a dialog before a file dialog is
+// accepted (its file dialog lies behind it), after one too (the save goes on); a box takes its
+// default answer, a question to save is answered No.
+#include "analysis/AnalysisBasicDoc.h"
+#include "analysis/VideoTrackingLink.h"
+#include "platform/framework/ControlMap.h"
+#include "shell/ControlPanelBar.h"
+#include "shell/LiveCommands.h"
+#include "shell/StartedAppTest.h"
+#include "shell/StartedTrackPage.h"
+#include "video/ViewCommandIds.h"
+
+#include <QAbstractItemView>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
+
+namespace {
+
+// Saves that belong to no video, by the dialog's title: they start where the dialog leaves them.
+const std::map<QString, const char*> kSavesOfNoVideo = {
+    {QStringLiteral("Select Filename to Save As"), "image settings are the program's, not a video's"},
+};
+// Saves that only name a file another button writes later, by the dialog's title.
+const std::map<QString, const char*> kNamedForLater = {
+    {QStringLiteral("Select AVI File"), "the integrated video is written by Meld"},
+};
+
+// Files the program reads back otherwise than as File Open opens a document; a new kind File Open
+// refuses, written with no row here, fails.
+enum class WayBack {
+    LoadAnalysis,     // Load Analysis on the video
+    IntoItsVideo,     // File Open loads it into the video of its name
+    ReadByItsDialog,  // the dialog that saves it loads it: an open of the sweep lists it
+};
+const std::map<QString, WayBack> kOwnOpens = {
+    {QStringLiteral("strack"), WayBack::LoadAnalysis},
+    {QStringLiteral("au2"), WayBack::IntoItsVideo},
+    {QStringLiteral("lut"), WayBack::ReadByItsDialog},
+    {QStringLiteral("ccc"), WayBack::ReadByItsDialog},
+};
+
+enum class Source { MenuBar, ContextMenu, PanelPages };
+
+// The commands of a source are shared out among a few cases, so that each case stays well inside
+// the suite's time for one test on a loaded machine.
+constexpr int kShares = 4;
+
+struct SweepCase {
+    std::string name;
+    Source source;
+    bool tracked;  // an analysis started with a point picked: its saves are offered
+    int share;
+};
+
+void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
+
+struct Command {
+    QString path;
+    int id = 0;
+    // A menu-bar command of a window another command opened beside the video: that command, and
+    // the kind of window.
+    std::shared_ptr<Command> opener;
+    QString window;
+    int page = -1;
+    QString button;  // a page's button
+    QString inner;   // a button of the dialog the command brings up, clicked once it is up
+};
+
+// What a file dialog asked, as it came up.
+struct Request {
+    QString under;  // the command path
+    QString title;
+    bool save = false;
+    bool folder = false;
+    QString suffix;
+    QString selectedFilter;
+    QStringList filters;
+    QString startFolder;
+};
+
+bool FilterLists(const QString& filter, const QString& suffix)
+{
+    const QString inside = filter.section('(', -1).section(')', 0, 0);
+    for (const QString& pattern : inside.split(QRegularExpression(QStringLiteral("[ ,;]+")), Qt::SkipEmptyParts))
+        if (pattern.compare(QStringLiteral("*.") + suffix, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+class StartedFileDialogSweepTest : public StartedAppTest, public ::testing::WithParamInterface<SweepCase> {
+protected:
+    StartedFileDialogSweepTest() { withSubsystems = true; }
+
+    void SetUp() override
+    {
+        QDir().mkpath(dir.file("elsewhere"));
+        QDir::setCurrent(dir.file("elsewhere"));
+        StartedAppTest::SetUp();
+        showMainWindow(QSize(1400, 1000));
+        rec.setDefaultAnswer(fw::Answer::No);
+        QObject::connect(&poll, &QTimer::timeout, [this] { answer(); });
+        QObject::connect(&nested, &QTimer::timeout, [this] { answer(); });
+    }
+    void TearDown() override
+    {
+        poll.stop();
+        nested.stop();
+        StartedAppTest::TearDown();
+        QDir::setCurrent(startFolder);
+    }
+
+    QString videoFolder() const { return QDir(dir.file("videos")).absolutePath(); }
+
+    // ---- the state each command starts from ----
+
+    // As ready(), with the window a command runs on open beside the video.
+    ::testing::AssertionResult ready(const Command& c)
+    {
+        ::testing::AssertionResult base = ready();
+        if (!base || !c.opener)
+            return base;
+        quiet = true;
+        run(*c.opener);
+        quiet = false;
+        touched = true;
+        return windowOf(c.window) ? ::testing::AssertionSuccess()
+                                  : ::testing::AssertionFailure() << c.window.toStdString() << " did not open again";
+    }
+    // The sample, unchanged, the active window; with its analysis and a picked point when tracked.
+    ::testing::AssertionResult ready()
+    {
+        settleDeletes();
+        if (video && video->GetDocument() && !video->GetDocument()->isModified() && !touched) {
+            activate(video);
+            return ::testing::AssertionSuccess();
+        }
+        closeAll();
+        QDir(videoFolder()).removeRecursively();
+        QDir().mkpath(videoFolder());
+        for (const char* ext : {"avi", "au2", "cfg"})
+            QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.") + ext, videoFolder() + "/trial." + ext);
+        fw::Document* doc = app->OpenDocumentFile(videoFolder() + "/trial.avi");
+        settle();
+        video = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+        if (!video)
+            return ::testing::AssertionFailure() << "the sample did not open: " << rec.texts().join('|').toStdString();
+        touched = false;
+        activate(video);
+        if (GetParam().tracked) {
+            auto* link = dynamic_cast<VideoTrackingLink*>(video->trackingLink());
+            if (!PressStartAnalysis(frame) || !link || !link->document())
+                return ::testing::AssertionFailure() << "no analysis";
+            video->SetCurrentFrame(0);
+            video->SetReticlePosition(QPoint(100, 100));
+            if (!link->document()->SelectFeatureAt())
+                return ::testing::AssertionFailure() << "no point picked";
+            activate(video);
+        }
+        return ::testing::AssertionSuccess();
+    }
+    void activate(fw::View* view)
+    {
+        frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
+        settle();
+    }
+    static QString kindOf(QMdiSubWindow* w)
+    {
+        auto* child = qobject_cast<fw::ChildFrame*>(w->widget());
+        fw::View* view = child ? child->activeView() : nullptr;
+        return view ? QString::fromLatin1(view->metaObject()->className()) : QString();
+    }
+    // The window of that kind beside the video, the active one.
+    fw::View* windowOf(const QString& kind)
+    {
+        for (QMdiSubWindow* w : frame->mdiArea()->subWindowList())
+            if (kindOf(w) == kind) {
+                frame->mdiArea()->setActiveSubWindow(w);
+                settle();
+                return qobject_cast<fw::ChildFrame*>(w->widget())->activeView();
+            }
+        return nullptr;
+    }
+    void closeAll()
+    {
+        if (frame->mdiArea()->subWindowList().isEmpty())
+            return;
+        QAction* all = frame->commandAction(ids::ID_CLOSE_ALL);
+        frame->updateAction(all);
+        all->trigger();
+        waitFor([&] {
+            settleDeletes();
+            return frame->mdiArea()->subWindowList().isEmpty();
+        });
+    }
+    static void settleDeletes()
+    {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // ---- the commands, from the live widgets ----
+
+    // The menu bar's commands with that window the active one.
+    std::vector<Command> menuBarOf(const std::shared_ptr<Command>& opener, const QString& kind)
+    {
+        std::vector<Command> found;
+        std::set<int> seen;
+        for (QAction* top : frame->menuBar()->actions())
+            if (top->menu())
+                walk(top->menu(), (opener ? kind + ':' : QString()) + top->text().remove('&') + '/', true, seen,
+                     [&](const QString& path, int id) { found.push_back({path, id, opener, kind}); });
+        return found;
+    }
+    void walk(QMenu* menu, const QString& path, bool bar, std::set<int>& seen,
+              const std::function<void(const QString& path, int id)>& found)
+    {
+        WalkCommands(frame, menu, path, bar, seen, [&](const QString& entry, const QString&, int id) {
+            if (id != ids::ID_APP_EXIT)
+                found(entry, id);
+        });
+    }
+
+    std::vector<Command> commands()
+    {
+        std::vector<Command> found;
+        std::set<int> seen;
+        switch (GetParam().source) {
+        case Source::MenuBar:
+            activate(video);
+            return menuBarOf(nullptr, QString());
+        case Source::ContextMenu:
+            if (QPointer<QMenu> menu = contextMenu()) {
+                walk(menu, QString(), false, seen, [&](const QString& path, int id) { found.push_back({path, id}); });
+                menu->close();
+            }
+            break;
+        case Source::PanelPages:
+            for (int index = 0; index < CControlPanelBar::kPageCount; ++index) {
+                CPanelDlg* page = ShowPanelPage(frame, index);
+                if (!page)
+                    continue;
+                for (QPushButton* b : page->findChildren<QPushButton*>())
+                    if (!b->objectName().isEmpty() && b->isVisibleTo(page))
+                        found.push_back({CControlPanelBar::pageCaption(index) + '/' + ButtonLabel(b), 0, nullptr,
+                                         QString(), index, b->objectName()});
+            }
+            break;
+        }
+        return found;
+    }
+    QMenu* contextMenu()
+    {
+        activate(video);
+        video->OnContextMenu(video->viewport()->mapToGlobal(video->viewport()->rect().center()));
+        return video->openPopup();
+    }
+    // Runs the command as the user does; false when it is greyed or not there now.
+    bool trigger(const Command& c)
+    {
+        if (c.id == 0 && c.button.isEmpty())
+            return false;
+        switch (c.opener ? Source::MenuBar : GetParam().source) {
+        case Source::MenuBar: {
+            if (c.opener ? !windowOf(c.window) : !video)
+                return false;
+            if (!c.opener)
+                activate(video);
+            return TriggerMenuBarCommand(frame, c.id);
+        }
+        case Source::ContextMenu:
+            return TriggerContextEntry(contextMenu(), c.id);
+        case Source::PanelPages:
+            activate(video);
+            return ClickPageButton(frame, c.page, c.button);
+        }
+        return false;
+    }
+
+    // ---- while the command runs ----
+
+    void answer()
+    {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        QWidget* modal = QApplication::activeModalWidget();
+        // A modeless dialog the command brought up counts as its window too.
+        if (!modal && current && dialogs.empty())
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<QDialog*>(w) && w->isVisible() && !among(before, w) && !qobject_cast<QFileDialog*>(w))
+                    modal = w;
+        if (!modal || among(handled, modal))
+            return;
+        handled.push_back(modal);
+        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            if (quiet)
+                files->reject();
+            else
+                answerFiles(files);
+            return;
+        }
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        const bool first = dialogs.empty();
+        dialogs.push_back(dialog);
+        const QPointer<QDialog> guard = dialog;
+        // The first dialog's own buttons are each tried in a run of their own; those that end it
+        // lead to no file, and a print preview's print or close.
+        if (first && current && !quiet && typed.isEmpty() && int(requests.size()) == requestsAtStart &&
+            !dialog->inherits("QPrintPreviewDialog")) {
+            for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+                if (b->objectName().isEmpty() || !b->isVisibleTo(dialog) || qobject_cast<QDialogButtonBox*>(b->parent()) ||
+                    ButtonLabel(b) == QLatin1String("Cancel") || ButtonLabel(b) == QLatin1String("Close"))
+                    continue;
+                innerButtons.push_back({ButtonLabel(b), b->objectName()});
+            }
+            // What the button chose goes on as the dialog's OK takes it.
+            if (!current->inner.isEmpty())
+                if (auto* b = dialog->findChild<QPushButton*>(current->inner); b && b->isEnabled())
+                    b->click();
+        }
+        // A button clicked may have taken the dialog with it.
+        if (guard)
+            closeDialog(guard, true);
+    }
+    static bool among(const std::vector<QPointer<QWidget>>& list, QWidget* w)
+    {
+        return std::find(list.begin(), list.end(), w) != list.end();
+    }
+    void closeDialog(QDialog* dialog, bool acceptFirst)
+    {
+        const QPointer<QDialog> d = dialog;
+        if (acceptFirst)
+            d->accept();
+        if (d && d->isVisible())
+            d->reject();
+        if (d && d->isVisible())
+            d->close();
+    }
+
+    void answerFiles(QFileDialog* files)
+    {
+        Request r;
+        r.under = current ? current->path : QStringLiteral("(reopen)");
+        r.title = files->windowTitle();
+        r.save = files->acceptMode() == QFileDialog::AcceptSave;
+        r.folder = files->fileMode() == QFileDialog::Directory;
+        r.suffix = files->defaultSuffix();
+        r.selectedFilter = files->selectedNameFilter();
+        r.filters = files->nameFilters();
+        r.startFolder = QDir(files->directory().absolutePath()).absolutePath();
+        if (!reopenPath.isEmpty()) {
+            reopenRequest = r;
+            if (!typeAndAccept(files, reopenPath))
+                files->reject();
+            return;
+        }
+        requests.push_back(r);
+        std::printf("    file dialog \"%s\": %s, suffix \"%s\", filter \"%s\", in %s\n", qPrintable(r.title),
+                    r.folder ? "folder" : r.save ? "save" : "open", qPrintable(r.suffix), qPrintable(r.selectedFilter),
+                    qPrintable(QDir(dir.path()).relativeFilePath(r.startFolder)));
+        std::fflush(stdout);
+        check(r);
+        if (!r.save || r.folder || !typed.isEmpty()) {
+            files->reject();
+            return;
+        }
+        const QString name = QStringLiteral("swept%1").arg(++names);
+        typedRequest = r;
+        // A name for later leaves nothing written to look at now.
+        if (!kNamedForLater.count(r.title))
+            typed = name;
+        if (!typeAndAccept(files, name)) {
+            fail(r, QStringLiteral("a name without extension is refused"));
+            files->reject();
+        }
+    }
+
+    // The name typed and the dialog accepted; false when it stays up.
+    static bool typeAndAccept(QFileDialog* files, const QString& name)
+    {
+        files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
+        // The proposed file, selected in the list once the folder has loaded, is let go as typing
+        // lets it go: the typed name is the one taken.
+        for (QAbstractItemView* list : files->findChildren<QAbstractItemView*>())
+            if (list->selectionModel())
+                list->clearSelection();
+        QMetaObject::invokeMethod(files, "accept");
+        return !files->isVisible();
+    }
+
+    void check(const Request& r)
+    {
+        if (r.folder)
+            return;
+        if (r.filters.isEmpty() || r.selectedFilter.isEmpty())
+            fail(r, QStringLiteral("no filter"));
+        if (r.save) {
+            if (r.suffix.isEmpty())
+                fail(r, QStringLiteral("no default extension"));
+            else if (!FilterLists(r.selectedFilter, r.suffix))
+                fail(r, QStringLiteral("the filter does not list .%1").arg(r.suffix));
+            if (!kSavesOfNoVideo.count(r.title) && r.startFolder != videoFolder())
+                fail(r, QStringLiteral("starts in %1, not the video's folder").arg(QDir(dir.path()).relativeFilePath(r.startFolder)));
+        } else if (!r.suffix.isEmpty() &&
+                   std::none_of(r.filters.begin(), r.filters.end(), [&](const QString& f) { return FilterLists(f, r.suffix); })) {
+            fail(r, QStringLiteral("the filters do not list .%1").arg(r.suffix));
+        }
+    }
+    void fail(const Request& r, const QString& what)
+    {
+        failures << QStringLiteral("%1 (\"%2\"): %3").arg(r.under, r.title, what);
+    }
+
+    // What a save answered with the typed name wrote: the file of the name and the extension its
+    // filter lists, which goes back into the program. Files written beside it (a video's data) are
+    // its own business.
+    void checkWritten()
+    {
+        const Request& r = typedRequest;
+        QStringList written;
+        QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo f(it.next());
+            if (f.completeBaseName() == typed || f.fileName() == typed) {
+                written << f.absoluteFilePath();
+                std::printf("    wrote %s\n", qPrintable(QDir(dir.path()).relativeFilePath(f.absoluteFilePath())));
+            }
+        }
+        const auto listed = std::find_if(written.begin(), written.end(), [&](const QString& path) {
+            const QString suffix = QFileInfo(path).suffix();
+            return !suffix.isEmpty() && FilterLists(r.selectedFilter, suffix);
+        });
+        if (listed == written.end()) {
+            fail(r, written.isEmpty() ? QStringLiteral("nothing written for \"%1\"").arg(typed)
+                                      : QStringLiteral("wrote %1, which its filter does not list")
+                                            .arg(QFileInfo(written.front()).fileName()));
+            return;
+        }
+        const QString path = *listed;
+        if (QFileInfo(path).absolutePath() != r.startFolder)
+            fail(r, QStringLiteral("wrote into %1, not where it started").arg(QFileInfo(path).absolutePath()));
+        const QString taken = goesBack(path);
+        if (!taken.isEmpty())
+            fail(r, QStringLiteral("%1 does not go back: %2").arg(QFileInfo(path).fileName(), taken));
+    }
+    // Opens the file as the program opens its kind; empty when taken, else what went wrong.
+    QString goesBack(const QString& path)
+    {
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        const auto own = kOwnOpens.find(suffix);
+        const int boxes = int(rec.calls().size());
+        const int opened = int(app->openedPaths.size());
+        if (own == kOwnOpens.end()) {
+            fw::Document* doc = app->OpenDocumentFile(path);
+            settle();
+            const bool taken = doc || (app->openedPaths.size() > opened && complaints(boxes).isEmpty());
+            touched = true;
+            if (taken)
+                return {};
+            return app->openedPaths.size() == opened ? QStringLiteral("File Open refuses its kind")
+                                                     : complaints(boxes);
+        }
+        if (own->second == WayBack::ReadByItsDialog) {
+            readByDialog.insert(suffix);
+            return {};
+        }
+        if (own->second == WayBack::IntoItsVideo) {
+            // The video of its name beside it, open; the data goes into it without a word.
+            const QString besideVideo = QFileInfo(path).absolutePath() + '/' + QFileInfo(path).completeBaseName() + ".avi";
+            touched = true;
+            if (!QFile::exists(besideVideo) && !QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.avi"), besideVideo))
+                return QStringLiteral("no video of its name");
+            if (!app->OpenDocumentFile(besideVideo))
+                return QStringLiteral("the video of its name did not open");
+            settle();
+            const int afterVideo = int(rec.calls().size());
+            app->OpenDocumentFile(path);
+            settle();
+            return complaints(afterVideo);
+        }
+        // Load Analysis on a video as it opens.
+        touched = true;
+        if (!ready())
+            return QStringLiteral("no video to load it into");
+        const int boxesBeforeLoad = int(rec.calls().size());
+        reopenPath = path;
+        reopenRequest = Request{};
+        video->executeCommand(vcmd::ID_LOAD_ANALYSIS);
+        waitFor([] { return !QApplication::activeModalWidget(); });
+        reopenPath.clear();
+        touched = true;
+        auto* link = dynamic_cast<VideoTrackingLink*>(video->trackingLink());
+        if (reopenRequest.title.isEmpty())
+            return QStringLiteral("Load Analysis asked for no file");
+        if (!FilterLists(reopenRequest.selectedFilter, suffix))
+            return QStringLiteral("Load Analysis does not list .%1").arg(suffix);
+        if (const QString said = complaints(boxesBeforeLoad); !said.isEmpty())
+            return said;
+        return link && link->document() ? QString() : QStringLiteral("Load Analysis loaded nothing");
+    }
+
+    // The boxes since the first of them that only tell (a question on the way, as whether to keep
+    // the tracking a load replaces, is no complaint).
+    QString complaints(int first) const
+    {
+        QStringList said;
+        for (size_t i = size_t(first); i < rec.calls().size(); ++i)
+            if (rec.calls()[i].buttons == fw::Prompt::Buttons::Ok)
+                said << rec.calls()[i].text;
+        return said.join('|');
+    }
+
+    // Runs one command with its windows answered; what it wrote checked.
+    bool run(const Command& c)
+    {
+        // A file dialog given no folder starts where the last one was left: here, never the
+        // video's folder by the luck of the order.
+        QFileDialog(nullptr, QString(), dir.file("elsewhere")).setDirectory(dir.file("elsewhere"));
+        current = &c;
+        before.clear();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                before.push_back(w);
+        handled.clear();
+        dialogs.clear();
+        innerButtons.clear();
+        typed.clear();
+        requestsAtStart = int(requests.size());
+        std::vector<QPointer<QMdiSubWindow>> windowsBefore;
+        for (QMdiSubWindow* w : frame->mdiArea()->subWindowList())
+            windowsBefore.push_back(w);
+        poll.start(5);
+        nested.start(5);
+        const bool ran = trigger(c);
+        waitFor([&] {
+            answer();
+            return !QApplication::activeModalWidget() && !QApplication::activePopupWidget() && !openModeless();
+        }, 10000);
+        current = nullptr;
+        // Windows the command opened beside the video are closed again; the video is left for the next.
+        for (QMdiSubWindow* w : frame->mdiArea()->subWindowList())
+            if (!video || w != video->parentFrame()->subWindow())
+                touched = true;
+        if (int(requests.size()) > requestsAtStart || !dialogs.empty())
+            touched = true;
+        // A new kind of window beside the video: its menu bar is swept too.
+        if (!quiet && !c.opener)
+            for (QMdiSubWindow* w : frame->mdiArea()->subWindowList()) {
+                const QString kind = kindOf(w);
+                if (std::find(windowsBefore.begin(), windowsBefore.end(), w) == windowsBefore.end() && !kind.isEmpty() &&
+                    kind != QLatin1String("CAVIView") && !windowKinds.count(kind))
+                    windowKinds.emplace(kind, std::make_shared<Command>(c));
+            }
+        if (!typed.isEmpty() && !quiet)
+            checkWritten();
+        poll.stop();
+        nested.stop();
+        return ran;
+    }
+    bool openModeless()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog*>(w) && w->isVisible() && !among(before, w)) {
+                closeDialog(static_cast<QDialog*>(w), false);
+                return true;
+            }
+        return false;
+    }
+
+    const QString startFolder = QDir::currentPath();
+    QPointer<CAVIView> video;
+    bool touched = true;
+    QTimer poll, nested;
+    const Command* current = nullptr;
+    // Held guarded: a window made later may take the address of one that went.
+    std::vector<QPointer<QWidget>> before, handled;
+    std::vector<QPointer<QDialog>> dialogs;
+    std::vector<std::pair<QString, QString>> innerButtons;  // label, object name
+    bool quiet = false;  // a window opened again for the next command: nothing checked
+    int requestsAtStart = 0;
+    std::map<QString, std::shared_ptr<Command>> windowKinds;  // a kind of window and the command that opens it
+    QString typed;
+    int names = 0;
+    Request typedRequest;
+    QString reopenPath;
+    Request reopenRequest;
+    std::vector<Request> requests;
+    std::set<QString> readByDialog;  // kinds written that the dialog saving them reads back
+    QStringList failures;
+};
+
+} // namespace
+
+TEST_P(StartedFileDialogSweepTest, EveryFileDialogAddsItsExtensionListsWhatItWritesAndStartsBesideTheVideo)
+{
+    QElapsedTimer took;
+    took.start();
+    ASSERT_TRUE(ready());
+    const std::vector<Command> all = commands();
+    ASSERT_FALSE(all.empty());
+    int tried = 0, greyed = 0, inner = 0;
+    const auto sweep = [&](const Command& c) {
+        const ::testing::AssertionResult isReady = ready(c);
+        if (!isReady && c.opener) {
+            // A window its command does not open a second time (a toggle) is swept as far as it went.
+            std::printf("  %s: %s\n", qPrintable(c.path), isReady.message());
+            ++greyed;
+            return;
+        }
+        ASSERT_TRUE(isReady) << c.path.toStdString();
+        std::printf("  %s\n", qPrintable(c.path));
+        std::fflush(stdout);
+        if (!run(c)) {
+            ++greyed;
+            return;
+        }
+        ++tried;
+        // Each button of the dialog the command brought up, in a run of its own.
+        const auto buttons = innerButtons;
+        for (const auto& [text, name] : buttons) {
+            Command deeper = c;
+            deeper.path = c.path + " > " + text;
+            deeper.inner = name;
+            ASSERT_TRUE(ready(deeper)) << deeper.path.toStdString();
+            std::printf("  %s\n", qPrintable(deeper.path));
+            std::fflush(stdout);
+            run(deeper);
+            ++inner;
+        }
+    };
+    // The windows open beside the video from the start (a tracked video's measurements) have their
+    // menu bars swept in the first share.
+    if (GetParam().share == 0)
+        for (QMdiSubWindow* w : frame->mdiArea()->subWindowList())
+            if (const QString kind = kindOf(w); !kind.isEmpty() && kind != QLatin1String("CAVIView"))
+                windowKinds.emplace(kind, std::make_shared<Command>(Command{QStringLiteral("(beside the video)")}));
+    for (size_t index = GetParam().share; index < all.size(); index += kShares) {
+        sweep(all[index]);
+        if (HasFatalFailure())
+            return;
+    }
+    // Each kind of window a command opened: its menu bar's commands, the window opened anew for each.
+    // The main window's commands, the same whatever window is active, ran with the video; a
+    // document's own (its File menu) run with each window.
+    ASSERT_TRUE(ready());
+    std::set<QString> mainWindowCommands;
+    for (const Command& c : menuBarOf(nullptr, QString()))
+        if (!c.path.startsWith(QLatin1String("File/")))
+            mainWindowCommands.insert(c.path);
+    for (const auto& [kind, opener] : windowKinds) {
+        if (!ready(Command{QString(), 0, opener, kind}))
+            continue;
+        for (const Command& c : menuBarOf(opener, kind)) {
+            if (mainWindowCommands.count(c.path.section(':', 1)))
+                continue;
+            sweep(c);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+    std::printf("[sweep] %s: %d commands tried, %d dialog buttons, %d greyed, %d file dialogs (%lld s)\n",
+                GetParam().name.c_str(), tried, inner, greyed, int(requests.size()), took.elapsed() / 1000);
+    RecordProperty("file_dialogs", int(requests.size()));
+    for (const QString& suffix : readByDialog)
+        EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [&](const Request& r) {
+            return !r.save && std::any_of(r.filters.begin(), r.filters.end(), [&](const QString& f) { return FilterLists(f, suffix); });
+        })) << "no open of the sweep reads ." << suffix.toStdString() << " back";
+    EXPECT_GT(tried, 0);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+}
+
+namespace {
+
+std::vector<SweepCase> SweepCases()
+{
+    const std::pair<const char*, Source> sources[] = {{"MenuBar", Source::MenuBar},
+                                                      {"ContextMenu", Source::ContextMenu},
+                                                      {"PanelPages", Source::PanelPages}};
+    std::vector<SweepCase> cases;
+    for (const auto& [name, source] : sources)
+        for (const bool tracked : {false, true})
+            for (int share = 0; share < kShares; ++share)
+                cases.push_back({std::string(name) + (tracked ? "_Tracked_" : "_") + std::to_string(share + 1), source,
+                                 tracked, share});
+    return cases;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Sweep, StartedFileDialogSweepTest, ::testing::ValuesIn(SweepCases()),
+                         [](const ::testing::TestParamInfo<SweepCase>& info) { return info.param.name; });
