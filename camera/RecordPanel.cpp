@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -437,6 +438,7 @@ void CRecordPanel::OnCameraLimitsCommand()
 
 int CRecordPanel::ConfirmDiscardPlayback()
 {
+    const QScopedValueRollback asking(m_askingDiscard, true);
     if (const std::optional<RecordingNotice> question = m_session.DiscardPlaybackQuestion())
         if (!askDiscard(*question))
             return 0;
@@ -504,6 +506,8 @@ void CRecordPanel::UpdateControls()
 
 void CRecordPanel::RefreshCameraSettings()
 {
+    if (m_askingDiscard)
+        return;
     CCameraRecorder* recorder = activeRecorder();
     m_shownRecorder = recorder;
     if (!windowExists() || !recorder || !recorder->usable())
