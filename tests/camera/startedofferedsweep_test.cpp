@@ -9,6 +9,7 @@
 #include "camera/RecordOptionsDlg.h"
 #include "camera/RecordPageModel.h"
 #include "camera/RecordPanel.h"
+#include "camera/dialogs/BufferConfigDlg.h"
 #include "emulators/bench/EmulatedBench.h"
 #include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "platform/framework/ControlMap.h"
@@ -19,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QMap>
 #include <QMenu>
 #include <QPushButton>
@@ -346,5 +348,100 @@ TEST_P(StartedOfferedMenuSweep, EachChoiceOfTheCameraMenuIsTaken)
     }
 }
 
+class StartedOfferedBufferSweep : public StartedOfferedSweep {
+protected:
+    // Triggers the entry of that text in the camera's buffer menu as it is now.
+    static void pickBufferMenu(CCameraView* camera, const QString& text)
+    {
+        const std::unique_ptr<QMenu> menu(camera->createBufferMenu(nullptr));
+        for (QAction* a : menu->actions())
+            if (a->text() == text) {
+                ASSERT_TRUE(a->isEnabled()) << text.toStdString();
+                a->trigger();
+                return;
+            }
+        FAIL() << "no " << text.toStdString() << " in the buffer menu";
+    }
+};
+
+// Each buffer Buffer Information offers, with the camera's memory full of recordings in buffers of
+// their own and no playback open, opens its playback.
+TEST_P(StartedOfferedBufferSweep, EachBufferOfBufferInformationOpens)
+{
+    CCameraView* camera = open(0);
+    ASSERT_TRUE(camera && camera->recorder());
+    if (!camera->recorder()->settings().caps.multiBuffer)
+        GTEST_SKIP() << "a camera without buffers";
+    makeActive(camera);
+    if (QComboBox* sizes = combo(CRecordPanel::IDC_SIZE); sizes->count() > 1)
+        chooseAndCheck(camera, CRecordPanel::IDC_SIZE, sizes->count() - 1);
+    camera->recorder()->device()->SetMaxFrames(10);
+    pickBufferMenu(camera, "Increment Buffer");
+    settle();
+    ASSERT_TRUE(camera->incrementBuffers());
+    // Recordings until Record says the memory is full.
+    int recordings = 0;
+    for (; recordings <= kMaxCaptures; ++recordings) {
+        const int said = int(rec.texts().size());
+        fw::control<QPushButton>(page, CRecordPanel::IDC_RECORD)->click();
+        waitUntil([&] {
+            settle();
+            return camera->isRecording() || !saidSince(said).empty();
+        });
+        if (!camera->isRecording())
+            break;
+        const auto head = BenchOf(camera->rig()).Head(camera->recorder()->settings().cameraType, 0);
+        const int64_t from = head->CurrentFrame();
+        waitUntil([&] {
+            settle();
+            return head->CurrentFrame() >= from + 12;
+        });
+        fw::control<QPushButton>(page, CRecordPanel::IDC_TRIGGER_STOP)->click();
+        ASSERT_TRUE(waitUntil([&] {
+            settle();
+            return !camera->isRecording();
+        }));
+        makeActive(camera);
+    }
+    ASSERT_TRUE(rec.texts().contains(
+        QStringLiteral("All camera buffers are full.  You must clear at least one buffer in order to record.")))
+        << recordings << " recordings";
+    // Without their playbacks, as after a save: the dialog opens them anew.
+    for (int i = 0; i <= kMaxCaptures && camera->playbackView(); ++i) {
+        camera->playbackView()->parentFrame()->subWindow()->close();
+        settle();
+    }
+    ASSERT_FALSE(camera->playbackView()) << rec.texts().join('|').toStdString();
+
+    QStringList offered, statuses;
+    ModalAnswerer modal;
+    modal.handle = [&](QDialog* dialog) {
+        auto* dlg = qobject_cast<CBufferConfigDlg*>(dialog);
+        for (int i = 0; dlg && i < dlg->bufferList()->count(); ++i) {
+            offered << dlg->bufferList()->itemText(i);
+            dlg->bufferList()->setCurrentIndex(i);
+            emit dlg->bufferList()->activated(i);
+            if (dlg->openPlaybackButton()->isEnabled())
+                dlg->openPlaybackButton()->click();
+            statuses << dlg->status()->text();
+        }
+        dialog->reject();
+    };
+    makeActive(camera);
+    pickBufferMenu(camera, "View Buffer Information");
+    settle();
+    ASSERT_EQ(modal.titles, QStringList{"Buffer Information"});
+    ASSERT_EQ(offered.size(), recordings);
+    for (int i = 0; i < offered.size(); ++i)
+        EXPECT_EQ(statuses[i].toStdString(), QStringLiteral("Opened playback view for buffer %1.").arg(offered[i]).toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCamera, StartedOfferedBufferSweep, testing::ValuesIn([] {
+                             std::vector<OfferedCase> cases;
+                             for (const emu::BenchCameraWord& w : emu::BenchCameraWords())
+                                 cases.push_back({w.word, 0});
+                             return cases;
+                         }()),
+                         CaseName);
 INSTANTIATE_TEST_SUITE_P(EveryCameraAndRecordMode, StartedOfferedSweep, testing::ValuesIn(AllCases(false)), CaseName);
 INSTANTIATE_TEST_SUITE_P(EveryCameraAndRecordMode, StartedOfferedMenuSweep, testing::ValuesIn(AllCases(true)), CaseName);
