@@ -10,6 +10,10 @@
 #include "camera/RecordPageModel.h"
 #include "camera/RecordPanel.h"
 #include "camera/dialogs/BufferConfigDlg.h"
+#include "video/AVIDoc.h"
+#include "video/AVIView.h"
+#include "video/SaveVideoAsker.h"
+#include "video/SaveVideoDlg.h"
 #include "emulators/bench/EmulatedBench.h"
 #include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "platform/framework/ControlMap.h"
@@ -20,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QMap>
 #include <QMenu>
@@ -436,6 +441,114 @@ TEST_P(StartedOfferedBufferSweep, EachBufferOfBufferInformationOpens)
         EXPECT_EQ(statuses[i].toStdString(), QStringLiteral("Opened playback view for buffer %1.").arg(offered[i]).toStdString());
 }
 
+// Answers the save dialog with the choice set, and keeps what it was offered.
+struct OfferedSaveAsker : SaveVideoAsker {
+    SaveVideoChoice choice;
+    std::optional<SaveVideoQuestion> asked;
+    std::optional<SaveVideoChoice> askSaveOptions(const SaveVideoQuestion& question) override
+    {
+        asked = question;
+        return choice;
+    }
+    std::optional<avi::AVICOMPRESSOPTIONS> askCompression(avi::PAVISTREAM, const avi::AVICOMPRESSOPTIONS& s) override
+    {
+        return s;
+    }
+};
+
+class StartedOfferedSaveSweep : public StartedOfferedSweep {};
+
+// Each type the Save As dialog lists, with each companion and option it offers for a camera's
+// recording, writes files File Open opens, with nothing said.
+TEST_P(StartedOfferedSaveSweep, EachOfferedSaveTypeAndOptionWritesAFileThatOpens)
+{
+    CCameraView* camera = open(0);
+    ASSERT_TRUE(camera && camera->recorder());
+    makeActive(camera);
+    chooseRecordMode(GetParam().mode);
+    settle();
+    if (QComboBox* sizes = combo(CRecordPanel::IDC_SIZE); sizes->count() > 1)
+        chooseAndCheck(camera, CRecordPanel::IDC_SIZE, sizes->count() - 1);
+    camera->recorder()->device()->SetMaxFrames(10);
+    ASSERT_TRUE(recordsAndStops(camera));
+    auto* video = qobject_cast<CAVIView*>(camera->playbackView());
+    ASSERT_TRUE(video);
+
+    // A window a type brings up with its own options (the JPEG quality) is answered with OK.
+    ModalAnswerer modal;
+    modal.handle = [](QDialog* d) { d->accept(); };
+    // What the dialog offers this recording, asked once with Cancel.
+    OfferedSaveAsker asker;
+    video->GetDocument()->setSaveAsker(&asker);
+    const auto saveAs = [&] {
+        frame->mdiArea()->setActiveSubWindow(video->parentFrame()->subWindow());
+        frame->commandAction(ids::ID_FILE_SAVE_AS)->trigger();
+        settle();
+    };
+    struct Cancel : SaveVideoAsker {
+        std::optional<SaveVideoQuestion> asked;
+        std::optional<SaveVideoChoice> askSaveOptions(const SaveVideoQuestion& q) override
+        {
+            asked = q;
+            return std::nullopt;
+        }
+        std::optional<avi::AVICOMPRESSOPTIONS> askCompression(avi::PAVISTREAM, const avi::AVICOMPRESSOPTIONS&) override
+        {
+            return std::nullopt;
+        }
+    } cancel;
+    video->GetDocument()->setSaveAsker(&cancel);
+    saveAs();
+    ASSERT_TRUE(cancel.asked);
+    const SaveVideoQuestion offered = *cancel.asked;
+    video->GetDocument()->setSaveAsker(&asker);
+
+    // The types as the question lists them: name|pattern pairs, in the order of the save types.
+    QStringList patterns;
+    const QStringList parts = offered.filter.split('|', Qt::SkipEmptyParts);
+    for (int i = 1; i < parts.size(); i += 2)
+        patterns << parts[i];
+    ASSERT_EQ(patterns.size(), CSaveVideoDlg::saveFilters().size()) << offered.filter.toStdString();
+    int row = 0;
+    for (int type = 0; type < patterns.size(); ++type)
+        for (const bool bayer : offered.bayerOffered ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
+            const QString extension = patterns[type].section("*.", 1);
+            SCOPED_TRACE((patterns[type] + (bayer ? " Bayer" : "")).toStdString());
+            const QString folder = dir.file(QStringLiteral("save%1").arg(row++));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            asker.choice = SaveVideoChoice{};
+            asker.choice.path = folder + "/shot." + extension;
+            asker.choice.type = SaveFormat(type);
+            asker.choice.saveData = offered.dataAvailable;
+            asker.choice.saveSpreadsheet = offered.spreadsheetAvailable;
+            asker.choice.saveBayer = bayer;
+            const int said = int(rec.texts().size());
+            saveAs();
+            EXPECT_EQ(saidSince(said), "");
+            const QStringList written = QDir(folder).entryList({"*." + extension}, QDir::Files, QDir::Name);
+            ASSERT_FALSE(written.isEmpty()) << "nothing written";
+            fw::Document* opened = app->OpenDocumentFile(folder + "/" + written.first());
+            settle();
+            EXPECT_TRUE(opened) << "File Open refuses " << written.first().toStdString() << ": " << saidSince(said);
+            if (opened)
+                for (fw::View* v : opened->views())
+                    v->parentFrame()->subWindow()->close();
+            settle();
+        }
+    video->GetDocument()->setSaveAsker(nullptr);
+}
+
+// The board cameras, monochrome and colour, and a control camera; with data and without.
+INSTANTIATE_TEST_SUITE_P(EveryCamera, StartedOfferedSaveSweep, testing::ValuesIn([] {
+                             std::vector<OfferedCase> cases;
+                             for (const emu::BenchCameraWord& w : emu::BenchCameraWords())
+                                 for (int mode = 0; mode < int(std::size(CRecordOptionsDlg::kModeButtons)); ++mode)
+                                     if (CRecordOptionsDlg::kModeButtons[mode] == CRecordOptionsDlg::IDC_VIDEO_ONLY ||
+                                         CRecordOptionsDlg::kModeButtons[mode] == CRecordOptionsDlg::IDC_SYNC_DATA)
+                                         cases.push_back({w.word, mode});
+                             return cases;
+                         }()),
+                         CaseName);
 INSTANTIATE_TEST_SUITE_P(EveryCamera, StartedOfferedBufferSweep, testing::ValuesIn([] {
                              std::vector<OfferedCase> cases;
                              for (const emu::BenchCameraWord& w : emu::BenchCameraWords())
