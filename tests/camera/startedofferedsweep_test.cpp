@@ -128,16 +128,23 @@ protected:
         }
     }
     QComboBox* combo(int id) { return fw::control<QComboBox>(page, id); }
-    void chooseRecordMode(int mode)
+    // The camera's window, the active one, in the case's record mode; none when it did not open.
+    CCameraView* openInMode()
     {
-        ModalAnswerer modal;
-        modal.handle = [mode](QDialog* d) {
-            fw::control<QAbstractButton>(d, CRecordOptionsDlg::kModeButtons[mode])->setChecked(true);
-            d->accept();
-        };
-        frame->commandAction(ids::ID_RECORD_OPTIONS)->trigger();
+        CCameraView* camera = open(0);
+        if (!camera || !camera->recorder())
+            return nullptr;
+        makeActive(camera);
+        chooseRecordMode(GetParam().mode);
         settle();
-        ASSERT_EQ(modal.titles, QStringList{"Record Options"});
+        return camera;
+    }
+    // Short recordings of small frames.
+    void recordSmall(CCameraView* camera)
+    {
+        if (QComboBox* sizes = combo(CRecordPanel::IDC_SIZE); sizes->isEnabled() && sizes->count() > 1)
+            chooseAndCheck(camera, CRecordPanel::IDC_SIZE, sizes->count() - 1);
+        camera->recorder()->device()->SetMaxFrames(10);
     }
     // Chooses entry i of a list as the user does; what the page and the camera hold then, and the
     // boxes the choice brought.
@@ -257,11 +264,8 @@ protected:
 
 TEST_P(StartedOfferedSweep, EachEntryOfEachRecordPageListIsTakenAndEachRateRecords)
 {
-    CCameraView* camera = open(0);
-    ASSERT_TRUE(camera && camera->recorder());
-    makeActive(camera);
-    chooseRecordMode(GetParam().mode);
-    settle();
+    CCameraView* camera = openInMode();
+    ASSERT_TRUE(camera);
     camera->recorder()->device()->SetMaxFrames(10);
     settle();
     const QStringList rates = [&] {
@@ -299,11 +303,8 @@ class StartedOfferedMenuSweep : public StartedOfferedSweep {};
 
 TEST_P(StartedOfferedMenuSweep, EachChoiceOfTheCameraMenuIsTaken)
 {
-    CCameraView* camera = open(0);
-    ASSERT_TRUE(camera && camera->recorder());
-    makeActive(camera);
-    chooseRecordMode(GetParam().mode);
-    settle();
+    CCameraView* camera = openInMode();
+    ASSERT_TRUE(camera);
     const auto menuNow = [&] { return std::unique_ptr<QMenu>(camera->createContextMenu(nullptr)); };
     // The entries of each popup as the menu is now.
     const auto entries = [&] {
@@ -373,14 +374,11 @@ protected:
 // their own and no playback open, opens its playback.
 TEST_P(StartedOfferedBufferSweep, EachBufferOfBufferInformationOpens)
 {
-    CCameraView* camera = open(0);
-    ASSERT_TRUE(camera && camera->recorder());
+    CCameraView* camera = openInMode();
+    ASSERT_TRUE(camera);
     if (!camera->recorder()->settings().caps.multiBuffer)
         GTEST_SKIP() << "a camera without buffers";
-    makeActive(camera);
-    if (QComboBox* sizes = combo(CRecordPanel::IDC_SIZE); sizes->count() > 1)
-        chooseAndCheck(camera, CRecordPanel::IDC_SIZE, sizes->count() - 1);
-    camera->recorder()->device()->SetMaxFrames(10);
+    recordSmall(camera);
     pickBufferMenu(camera, "Increment Buffer");
     settle();
     ASSERT_TRUE(camera->incrementBuffers());
@@ -462,14 +460,9 @@ class StartedOfferedSaveSweep : public StartedOfferedSweep {};
 // recording, writes files File Open opens, with nothing said.
 TEST_P(StartedOfferedSaveSweep, EachOfferedSaveTypeAndOptionWritesAFileThatOpens)
 {
-    CCameraView* camera = open(0);
-    ASSERT_TRUE(camera && camera->recorder());
-    makeActive(camera);
-    chooseRecordMode(GetParam().mode);
-    settle();
-    if (QComboBox* sizes = combo(CRecordPanel::IDC_SIZE); sizes->count() > 1)
-        chooseAndCheck(camera, CRecordPanel::IDC_SIZE, sizes->count() - 1);
-    camera->recorder()->device()->SetMaxFrames(10);
+    CCameraView* camera = openInMode();
+    ASSERT_TRUE(camera);
+    recordSmall(camera);
     ASSERT_TRUE(recordsAndStops(camera));
     auto* video = qobject_cast<CAVIView*>(camera->playbackView());
     ASSERT_TRUE(video);
