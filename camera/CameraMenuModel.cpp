@@ -1,5 +1,8 @@
 #include "camera/CameraMenuModel.h"
 
+#include "camera/RecordPageModel.h"
+
+#include <algorithm>
 #include <cstdint>
 
 using namespace cameracmd;
@@ -65,13 +68,16 @@ std::vector<CameraMenuEntry> recordPopup(const CameraMenuState& s)
     }
     r.push_back(popup(QStringLiteral("Resolution"), std::move(sizes), idle));
 
+    // The Record page's own list, so the entry checked here is the one the page shows.
     std::vector<CameraMenuEntry> shutters;
-    const long current = ShutterDenominator(s.shutterNs, s.recordRate, s.cameraType);
-    for (size_t i = 0; i < s.shutters.size(); ++i) {
-        const long d = ShutterDenominator(s.shutters[i], s.recordRate, s.cameraType);
-        if (d <= 0)
+    const recordpage::ShutterList list =
+        recordpage::FillShutterList(s.cameraType, s.recordRate, s.shutterNs, s.customShutter, s.shutters, true);
+    for (size_t k = 0; k < list.exposures_ns.size(); ++k) {
+        const int exposure = list.exposures_ns[k];
+        if (ShutterDenominator(exposure, s.recordRate, s.cameraType) <= 0)
             continue;
-        shutters.push_back(item(ID_SHUTTER_FIRST + int(i), QStringLiteral("1/%1").arg(d), idle, d == current));
+        const auto i = std::find(s.shutters.begin(), s.shutters.end(), exposure) - s.shutters.begin();
+        shutters.push_back(item(ID_SHUTTER_FIRST + int(i), list.texts[int(k)], idle, int(k) == list.selected));
     }
     r.push_back(popup(QStringLiteral("Shutter"), std::move(shutters), idle));
 

@@ -76,6 +76,7 @@ struct CameraMenuState {
     int width = 0, height = 0;
     std::vector<int> shutters;  // exposures in nanoseconds
     int shutterNs = 0;
+    bool customShutter = false;
     int triggerPercent = 0;
     bool triggerPositionCapable = false;
     bool levelRecordCapable = false;

@@ -88,6 +88,7 @@ CameraMenuState CCameraView::modeMenuState() const
     s.width = cfg().imageWidth;
     s.height = cfg().imageHeight;
     s.shutterNs = cfg().shutter;
+    s.customShutter = cfg().customShutter;
     s.triggerPercent = cfg().triggerPercent;
     s.triggerPositionCapable = cfg().caps.triggerPosition;
     s.levelRecordCapable = cfg().caps.levelRecord;

@@ -47,6 +47,7 @@ ShutterList FillShutterList(int cameraType, int rate, int shutter_ns, bool custo
     const int64_t current = Denominator(shutter_ns, step, cameraType);
     int matched = -1;
     std::vector<int64_t> denominators;
+    std::vector<int64_t> compared;
     for (int e : exposures_ns) {
         const int64_t d = Denominator(e, step, cameraType);
         int64_t compare = d;
@@ -57,6 +58,10 @@ ShutterList FillShutterList(int cameraType, int rate, int shutter_ns, bool custo
             adjusted -= adjusted % 2000;
             compare = adjusted > 0 ? (1000000000LL / adjusted) / step * step : 0;
         }
+        // Two entries the camera sets to the same exposure: choosing the second would show the first.
+        if (std::find(compared.begin(), compared.end(), compare) != compared.end())
+            continue;
+        compared.push_back(compare);
         list.texts << QStringLiteral("1/%1").arg(d);
         list.exposures_ns.push_back(e);
         denominators.push_back(d);

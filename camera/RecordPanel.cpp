@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -447,6 +448,7 @@ void CRecordPanel::OnCameraLimitsCommand()
 
 int CRecordPanel::ConfirmDiscardPlayback()
 {
+    const QScopedValueRollback asking(m_askingDiscard, true);
     if (const std::optional<RecordingNotice> question = m_session.DiscardPlaybackQuestion())
         if (!askDiscard(*question))
             return 0;
@@ -514,6 +516,8 @@ void CRecordPanel::UpdateControls()
 
 void CRecordPanel::RefreshCameraSettings()
 {
+    if (m_askingDiscard)
+        return;
     CCameraRecorder* recorder = activeRecorder();
     m_shownRecorder = recorder;
     if (!windowExists() || !recorder || !recorder->usable())

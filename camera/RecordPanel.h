@@ -169,6 +169,9 @@ private:
     // The camera last shown; compared only, never reached.
     const CCameraRecorder* m_shownRecorder = nullptr;
     bool m_filling = false;
+    // While a change asks to give up the playback: the windows that come forward and close then
+    // refill nothing, so the change reads the entry the user chose.
+    bool m_askingDiscard = false;
     std::vector<int> m_shutterExposures;  // per "1/..." entry of the shutter list
     // The rate, maximum sample rate and timing-card flag the samples list was filled for; -1 while
     // it is not.

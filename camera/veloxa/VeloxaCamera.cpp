@@ -702,11 +702,15 @@ int CVeloxaCamera::apply(const VeloxaSettings& changed)
     return kCameraOk;
 }
 
+std::pair<int, int> CVeloxaCamera::takenSize(int width, int height) const
+{
+    return {std::clamp(width / 128 * 128, 128, m_sensorWidth), std::clamp(height / 4 * 4, 4, m_sensorHeight)};
+}
+
 int CVeloxaCamera::SetImageSize(int width, int height)
 {
     VeloxaSettings s = settingsNow();
-    const int w = std::clamp(width / 128 * 128, 128, m_sensorWidth);
-    const int h = std::clamp(height / 4 * 4, 4, m_sensorHeight);
+    const auto [w, h] = takenSize(width, height);
     if (w == s.width && h == s.height)
         return kCameraOk;
     centre(s, w, h, m_sensorWidth, m_sensorHeight);
@@ -1200,7 +1204,19 @@ int CVeloxaCamera::GetRates(int* rates, int* count, int* flag)
 
 int CVeloxaCamera::GetSizes(int fps, int* widths, int* heights, int* count, int* flag)
 {
-    return ListSizes(fps, widths, heights, count, flag);
+    const int result = ListSizes(fps, widths, heights, count, flag);
+    if (result != kCameraOk)
+        return result;
+    // Only sizes the head is set to as asked: a table size it rounds would be offered and not taken.
+    int kept = 0;
+    for (int i = 0; i < *count; ++i)
+        if (takenSize(widths[i], heights[i]) == std::make_pair(widths[i], heights[i])) {
+            widths[kept] = widths[i];
+            heights[kept] = heights[i];
+            ++kept;
+        }
+    *count = kept;
+    return kCameraOk;
 }
 
 int CVeloxaCamera::GetShutterList(int fps, int* ns, int* count, int*)

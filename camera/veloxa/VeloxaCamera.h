@@ -15,6 +15,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <utility>
 #include <mutex>
 #include <vector>
 
@@ -260,6 +261,8 @@ private:
     int m_current = -1;
     VeloxaBufferEntry m_last;
     int m_sensorWidth = 1280, m_sensorHeight = 1024;
+    // The picture size the head is set to when asked for width x height.
+    std::pair<int, int> takenSize(int width, int height) const;
     float m_matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     // The failure last reported: repeats of it stay quiet until a call succeeds.
     std::mutex m_reportLock;

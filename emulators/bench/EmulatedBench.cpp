@@ -6,6 +6,7 @@
 #include "emulators/timecard/EmuCard.h"
 #include "emulators/timecard/ZqDriver.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace emu {
@@ -48,6 +49,18 @@ EmulatedBench::EmulatedBench(BenchSettings settings, Clock& clock)
 
 EmulatedBench::~EmulatedBench() = default;
 
+const std::vector<BenchCameraWord>& BenchCameraWords()
+{
+    static const std::vector<BenchCameraWord> words = {
+        {"board", 2, false, false},
+        {"board-colour", 2, true, false},
+        {"board-extended", 2, false, true},
+        {"control", 1, false, false},
+        {"control-colour", 1, true, false},
+    };
+    return words;
+}
+
 void EmulatedBench::Configure(const QString& list)
 {
     m_slots.clear();
@@ -57,23 +70,21 @@ void EmulatedBench::Configure(const QString& list)
         if (m_slots.size() == 8)
             break;
         const QString word = raw.trimmed().toLower();
-        CameraSlot slot;
-        const bool extended = word == QLatin1String("board-extended");
-        if (word == QLatin1String("board") || word == QLatin1String("board-colour") || extended) {
-            slot.type = 2;
-            slot.number = boards++;
-            slot.colour = word == QLatin1String("board-colour");
-            slot.label = QStringLiteral("Emulated Board %1%2").arg(slot.number + 1).arg(slot.colour ? QStringLiteral(" Color") : QString());
-        } else if (word == QLatin1String("control") || word == QLatin1String("control-colour")) {
-            slot.type = 1;
-            slot.number = controls++;
-            slot.colour = word == QLatin1String("control-colour");
-            slot.label = QStringLiteral("Emulated Control %1%2").arg(slot.number + 1).arg(slot.colour ? QStringLiteral(" Color") : QString());
-        } else {
+        const auto& words = BenchCameraWords();
+        const auto known = std::find_if(words.begin(), words.end(),
+                                        [&](const BenchCameraWord& w) { return word == QLatin1String(w.word); });
+        if (known == words.end())
             continue;
-        }
+        CameraSlot slot;
+        slot.type = known->type;
+        slot.number = known->type == 2 ? boards++ : controls++;
+        slot.colour = known->colour;
+        slot.label = QStringLiteral("Emulated %1 %2%3")
+                         .arg(known->type == 2 ? QStringLiteral("Board") : QStringLiteral("Control"))
+                         .arg(slot.number + 1)
+                         .arg(slot.colour ? QStringLiteral(" Color") : QString());
         m_slots.push_back(slot);
-        m_extended.push_back(extended);
+        m_extended.push_back(known->extended);
     }
 }
 

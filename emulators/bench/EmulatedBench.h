@@ -47,6 +47,15 @@ struct BenchSettings {
     QString mountBackend;
 };
 
+// The words of the camera list, one per kind of emulated camera the bench makes.
+struct BenchCameraWord {
+    const char* word;
+    int type;
+    bool colour;
+    bool extended;
+};
+const std::vector<BenchCameraWord>& BenchCameraWords();
+
 class EmulatedBench : public CameraDevices {
 public:
     explicit EmulatedBench(BenchSettings settings = {}, Clock& clock = Clock::system());

@@ -3,13 +3,16 @@
 // colour, and a Scopira camera), its main window shown; camera windows open from the "Open Camera"
 // menu.
 #include "camera/CameraView.h"
+#include "camera/RecordOptionsDlg.h"
 #include "camera/RecordPanel.h"
 #include "platform/framework/ControlMap.h"
 #include "shell/ControlPanelBar.h"
+#include "shell/ModalAnswerer.h"
 #include "shell/ResourceIds.h"
 #include "shell/StartedAppTest.h"
 #include "video/AVIView.h"
 
+#include <QAbstractButton>
 #include <QPushButton>
 
 class StartedCameraProgram : public StartedAppTest {
@@ -61,6 +64,18 @@ protected:
         recordControl<QPushButton>(CRecordPanel::IDC_TRIGGER_STOP)->click();
         waitUntil([&] { return !view->isRecording() && view->playbackView(); });
         return qobject_cast<CAVIView*>(view->playbackView());
+    }
+    // A record mode (the index of its radio button) chosen in Record Options, and OK.
+    void chooseRecordMode(int mode)
+    {
+        ModalAnswerer modal;
+        modal.handle = [mode](QDialog* d) {
+            fw::control<QAbstractButton>(d, CRecordOptionsDlg::kModeButtons[mode])->setChecked(true);
+            d->accept();
+        };
+        frame->commandAction(ids::ID_RECORD_OPTIONS)->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(modal.titles, QStringList{"Record Options"});
     }
     // Runs the event loop until pred holds or ms went by; whether it holds.
     template <class Pred>

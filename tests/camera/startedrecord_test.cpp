@@ -169,14 +169,8 @@ protected:
     // A record mode (the index of its radio button) chosen in Record Options, and OK.
     void chooseRecordMode(int mode)
     {
-        ModalAnswerer modal;
-        modal.handle = [mode](QDialog* d) {
-            fw::control<QAbstractButton>(d, CRecordOptionsDlg::kModeButtons[mode])->setChecked(true);
-            d->accept();
-        };
-        frame->commandAction(ids::ID_RECORD_OPTIONS)->trigger();
+        StartedCameraProgram::chooseRecordMode(mode);
         settle();
-        EXPECT_EQ(modal.titles, QStringList{"Record Options"});
     }
     CRecordPanel* page = nullptr;
     ManualClock clock;
