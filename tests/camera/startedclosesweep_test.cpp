@@ -11,12 +11,12 @@
 // file or an address is chosen); a popup menu a button opens is closed again. An entry of a list
 // (one submenu) that brings up the same window as an entry before it takes the same road: it runs,
 // its window is answered with Cancel or No, and the closes run under the first one only.
-#include "LiveCommands.h"
 #include "StartedCameraProgram.h"
 #include "core/PlaybackLinks.h"
 #include "core/PanelDlg.h"
 #include "core/RecordPageLink.h"
 #include "camera/CameraMenuModel.h"
+#include "common/LiveCommands.h"
 #include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "platform/framework/RecordingPrompt.h"
 #include "video/AVIDoc.h"
@@ -239,19 +239,8 @@ protected:
         case SweepSource::VideoMenuBar:
             makeActive(playback);
             return livecommands::triggerBarCommand(frame, c.id);
-        case SweepSource::VideoContextMenu: {
-            QPointer<QMenu> menu = contextMenu();
-            QAction* a = menu ? livecommands::actionOf(menu, c.id) : nullptr;
-            const bool enabled = a && a->isEnabled();
-            // The menu goes before its command runs, as a click on an entry leaves it.
-            if (menu)
-                menu->hide();
-            if (enabled)
-                a->trigger();
-            if (menu)
-                menu->close();
-            return enabled;
-        }
+        case SweepSource::VideoContextMenu:
+            return livecommands::triggerOpenMenuEntry(contextMenu(), c.id);
         case SweepSource::CameraMenu: {
             makeActive(camera);
             std::unique_ptr<QMenu> menu(camera->createContextMenu(nullptr));
@@ -259,7 +248,7 @@ protected:
         }
         case SweepSource::PanelPages:
             makeActive(playback);
-            return livecommands::clickPageButton(frame, c);
+            return livecommands::clickPageButton(frame, c.page, c.button);
         }
         return false;
     }

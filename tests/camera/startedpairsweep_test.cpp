@@ -6,8 +6,8 @@
 //
 // The command that ends the program is left out; nothing outside the program is started (the
 // tools' folder is an empty one of the test, every file dialog is answered with Cancel).
-#include "LiveCommands.h"
 #include "StartedCameraProgram.h"
+#include "common/LiveCommands.h"
 #include "common/ValuePairs.h"
 #include "camera/CameraMenuModel.h"
 #include "shell/TavroApp.h"
@@ -154,7 +154,7 @@ protected:
         }
         case PairSource::PageButtons:
             makeActive(playback);
-            return livecommands::clickPageButton(frame, c);
+            return livecommands::clickPageButton(frame, c.page, c.button);
         case PairSource::PageAndDialog:
             if (c.page == -2) {
                 makeActive(camera);

@@ -11,9 +11,9 @@
 // default answer, a question to save is answered No.
 #include "analysis/AnalysisBasicDoc.h"
 #include "analysis/VideoTrackingLink.h"
+#include "common/LiveCommands.h"
 #include "platform/framework/ControlMap.h"
 #include "shell/ControlPanelBar.h"
-#include "shell/LiveCommands.h"
 #include "shell/StartedAppTest.h"
 #include "shell/StartedTrackPage.h"
 #include "video/ViewCommandIds.h"
@@ -32,8 +32,8 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <functional>
 #include <map>
+#include <ranges>
 #include <set>
 
 namespace {
@@ -226,46 +226,32 @@ protected:
     std::vector<Command> menuBarOf(const std::shared_ptr<Command>& opener, const QString& kind)
     {
         std::vector<Command> found;
-        std::set<int> seen;
-        for (QAction* top : frame->menuBar()->actions())
-            if (top->menu())
-                walk(top->menu(), (opener ? kind + ':' : QString()) + top->text().remove('&') + '/', true, seen,
-                     [&](const QString& path, int id) { found.push_back({path, id, opener, kind}); });
+        for (const livecommands::Command& c :
+             livecommands::menuBarCommands(frame, opener ? kind + ':' : QString()))
+            if (c.id != ids::ID_APP_EXIT)
+                found.push_back({c.path, c.id, opener, kind});
         return found;
-    }
-    void walk(QMenu* menu, const QString& path, bool bar, std::set<int>& seen,
-              const std::function<void(const QString& path, int id)>& found)
-    {
-        WalkCommands(frame, menu, path, bar, seen, [&](const QString& entry, const QString&, int id) {
-            if (id != ids::ID_APP_EXIT)
-                found(entry, id);
-        });
     }
 
     std::vector<Command> commands()
     {
         std::vector<Command> found;
-        std::set<int> seen;
         switch (GetParam().source) {
         case Source::MenuBar:
             activate(video);
             return menuBarOf(nullptr, QString());
         case Source::ContextMenu:
             if (QPointer<QMenu> menu = contextMenu()) {
-                walk(menu, QString(), false, seen, [&](const QString& path, int id) { found.push_back({path, id}); });
+                for (const livecommands::Command& c : livecommands::contextMenuCommands(frame, menu))
+                    if (c.id != ids::ID_APP_EXIT)
+                        found.push_back({c.path, c.id});
                 menu->close();
             }
             break;
         case Source::PanelPages:
-            for (int index = 0; index < CControlPanelBar::kPageCount; ++index) {
-                CPanelDlg* page = ShowPanelPage(frame, index);
-                if (!page)
-                    continue;
-                for (QPushButton* b : page->findChildren<QPushButton*>())
-                    if (!b->objectName().isEmpty() && b->isVisibleTo(page))
-                        found.push_back({CControlPanelBar::pageCaption(index) + '/' + ButtonLabel(b), 0, nullptr,
-                                         QString(), index, b->objectName()});
-            }
+            for (const livecommands::Command& c :
+                 livecommands::pageButtons(frame, std::views::iota(0, CControlPanelBar::kPageCount)))
+                found.push_back({c.path, 0, nullptr, QString(), c.page, c.button});
             break;
         }
         return found;
@@ -287,13 +273,13 @@ protected:
                 return false;
             if (!c.opener)
                 activate(video);
-            return TriggerMenuBarCommand(frame, c.id);
+            return livecommands::triggerShownBarEntry(frame, c.id);
         }
         case Source::ContextMenu:
-            return TriggerContextEntry(contextMenu(), c.id);
+            return livecommands::triggerOpenMenuEntry(contextMenu(), c.id);
         case Source::PanelPages:
             activate(video);
-            return ClickPageButton(frame, c.page, c.button);
+            return livecommands::clickPageButton(frame, c.page, c.button);
         }
         return false;
     }
@@ -334,9 +320,9 @@ protected:
             !dialog->inherits("QPrintPreviewDialog")) {
             for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
                 if (b->objectName().isEmpty() || !b->isVisibleTo(dialog) || qobject_cast<QDialogButtonBox*>(b->parent()) ||
-                    ButtonLabel(b) == QLatin1String("Cancel") || ButtonLabel(b) == QLatin1String("Close"))
+                    livecommands::buttonLabel(b) == QLatin1String("Cancel") || livecommands::buttonLabel(b) == QLatin1String("Close"))
                     continue;
-                innerButtons.push_back({ButtonLabel(b), b->objectName()});
+                innerButtons.push_back({livecommands::buttonLabel(b), b->objectName()});
             }
             // What the button chose goes on as the dialog's OK takes it.
             if (!current->inner.isEmpty())

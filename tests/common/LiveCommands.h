@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 
 #include <set>
@@ -25,7 +26,8 @@ struct Command {
 };
 
 // A menu's entries and its submenus', each command number once; a submenu's entries are a list,
-// the menu itself is not. The frame's bar menus are brought up to date first.
+// the menu itself is not. A menu bar's menus are brought up to date first and carry their numbers
+// as "cmdId"; a context menu's entries carry them as data.
 inline void walk(CMainFrame* frame, QMenu* menu, const QString& path, bool bar, bool submenu, std::set<int>& seen,
                  std::vector<Command>& found)
 {
@@ -46,13 +48,14 @@ inline void walk(CMainFrame* frame, QMenu* menu, const QString& path, bool bar, 
     }
 }
 
-inline std::vector<Command> menuBarCommands(CMainFrame* frame)
+// The menu bar's commands as it shows them for the active window; prefix goes before each path.
+inline std::vector<Command> menuBarCommands(CMainFrame* frame, const QString& prefix = QString())
 {
     std::vector<Command> found;
     std::set<int> seen;
     for (QAction* top : frame->menuBar()->actions())
         if (top->menu())
-            walk(frame, top->menu(), top->text().remove('&') + '/', true, false, seen, found);
+            walk(frame, top->menu(), prefix + top->text().remove('&') + '/', true, false, seen, found);
     return found;
 }
 
@@ -64,14 +67,15 @@ inline std::vector<Command> contextMenuCommands(CMainFrame* frame, QMenu* menu)
     return found;
 }
 
-// A context menu's entry by its command number.
-inline QAction* actionOf(QMenu* menu, int id)
+// The entry of a menu (or its submenus) with that command number, carried as a menu bar's entries
+// carry it or as a context menu's do; none when not there.
+inline QAction* actionOf(QMenu* menu, int id, bool bar = false)
 {
     for (QAction* a : menu->actions()) {
         if (QMenu* sub = a->menu()) {
-            if (QAction* inner = actionOf(sub, id))
+            if (QAction* inner = actionOf(sub, id, bar))
                 return inner;
-        } else if (!a->isSeparator() && a->data().toInt() == id) {
+        } else if (!a->isSeparator() && (bar ? a->property("cmdId") : a->data()).toInt() == id) {
             return a;
         }
     }
@@ -88,6 +92,21 @@ inline bool triggerMenuEntry(QMenu* menu, int id)
     return true;
 }
 
+// The entry of an open context menu run as a click runs it; false when it is greyed or not there.
+inline bool triggerOpenMenuEntry(const QPointer<QMenu>& menu, int id)
+{
+    QAction* a = menu ? actionOf(menu, id) : nullptr;
+    const bool enabled = a && a->isEnabled();
+    // The menu goes before its command runs, as a click on an entry leaves it.
+    if (menu)
+        menu->hide();
+    if (enabled)
+        a->trigger();
+    if (menu)
+        menu->close();
+    return enabled;
+}
+
 // The page shown and refreshed; none when it has no window.
 inline CPanelDlg* showPage(CMainFrame* frame, int index)
 {
@@ -100,43 +119,42 @@ inline CPanelDlg* showPage(CMainFrame* frame, int index)
     return page;
 }
 
-// The named, visible buttons of the pages that have tabs, in the tabs' order.
-template <class Tabs>
-std::vector<Command> pageButtons(CMainFrame* frame, const Tabs& tabOrder)
+// What a button says to the user: its text, else its tip, else its name.
+inline QString buttonLabel(QPushButton* b)
+{
+    return !b->text().isEmpty() ? b->text().remove('&') : !b->toolTip().isEmpty() ? b->toolTip() : b->objectName();
+}
+
+// The named, visible buttons of the pages given, in their order.
+template <class Pages>
+std::vector<Command> pageButtons(CMainFrame* frame, const Pages& pages)
 {
     std::vector<Command> found;
-    for (const int index : tabOrder) {
+    for (const int index : pages) {
         CPanelDlg* page = index >= 0 ? showPage(frame, index) : nullptr;
         if (!page)
             continue;
         const QString caption = CControlPanelBar::pageCaption(index) + '/';
-        for (QPushButton* b : page->findChildren<QPushButton*>()) {
-            if (b->objectName().isEmpty() || !b->isVisibleTo(page))
-                continue;
-            const QString label = !b->text().isEmpty()      ? b->text().remove('&')
-                                  : !b->toolTip().isEmpty() ? b->toolTip()
-                                                            : b->objectName();
-            found.push_back({caption + label, QString(), 0, index, b->objectName()});
-        }
+        for (QPushButton* b : page->findChildren<QPushButton*>())
+            if (!b->objectName().isEmpty() && b->isVisibleTo(page))
+                found.push_back({caption + buttonLabel(b), QString(), 0, index, b->objectName()});
     }
     return found;
 }
 
 // The page's button, clicked as the user does; false when it is greyed or not there now.
-inline bool clickPageButton(CMainFrame* frame, const Command& c)
+inline bool clickPageButton(CMainFrame* frame, int page, const QString& button)
 {
-    CPanelDlg* page = showPage(frame, c.page);
-    auto* b = page ? page->findChild<QPushButton*>(c.button) : nullptr;
+    CPanelDlg* shown = showPage(frame, page);
+    auto* b = shown ? shown->findChild<QPushButton*>(button) : nullptr;
     if (!b || !b->isVisible() || !b->isEnabled())
         return false;
     b->click();
     return true;
 }
 
-// The menu bar's command, run as the user does; false when it is greyed or not there now.
-inline bool triggerBarCommand(CMainFrame* frame, int id)
+inline bool triggerAction(CMainFrame* frame, QAction* a)
 {
-    QAction* a = frame->commandAction(id);
     if (!a)
         return false;
     frame->updateAction(a);
@@ -144,6 +162,23 @@ inline bool triggerBarCommand(CMainFrame* frame, int id)
         return false;
     a->trigger();
     return true;
+}
+
+// The main window's command action run as the user does; false when it is greyed or not there now.
+inline bool triggerBarCommand(CMainFrame* frame, int id)
+{
+    return triggerAction(frame, frame->commandAction(id));
+}
+
+// The entry the menu bar shows for the active window run, which may be that window's own rather
+// than the main window's command action; false when it is greyed or not there now.
+inline bool triggerShownBarEntry(CMainFrame* frame, int id)
+{
+    QAction* a = nullptr;
+    for (QAction* top : frame->menuBar()->actions())
+        if (QMenu* menu = top->menu(); menu && !a)
+            a = actionOf(menu, id, true);
+    return triggerAction(frame, a ? a : frame->commandAction(id));
 }
 
 } // namespace livecommands
