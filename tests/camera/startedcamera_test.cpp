@@ -601,13 +601,17 @@ TEST_F(StartedCameraTest, BufferMenuBufferDialogsAndAbout)
     EXPECT_FALSE(view->FindPlaybackViewForBuffer(2));
     EXPECT_EQ(view->recorder()->recordedBufferCount(), 2);
     activate(frame, view);
+    ASSERT_TRUE(view->playbackView());
+    const QString first = view->playbackView()->document()->title();
     pickFromBufferMenu(page, 117);
     EXPECT_FALSE(view->playbackView());
     EXPECT_EQ(view->recorder()->recordedBufferCount(), 1);
-    // Each playback asked once before it closed.
+    // Each command asked once before its playback closed; Clear All names what it erases.
     const QString closing = QStringLiteral("Closing playback window will erase currently opened camera images and "
                                            "analysis. Continue?");
-    EXPECT_EQ(rec.texts(), QStringList({closing, closing}));
+    EXPECT_EQ(rec.texts(), QStringList({closing, closing + QStringLiteral("\n\nThe recording in buffer 1 is erased, "
+                                                                          "and these playback windows close:\n") +
+                                                     first}));
 }
 
 // The Image Settings dialog works on the active camera window: what it shows is that camera's,

@@ -107,7 +107,6 @@ const Exception kExceptions[] = {
     {"%1 does not answer.\nWhat it recorded stays in the camera's memory and is read out once the camera "
      "is connected again.", kNotYet},
     {"Camera memory is full.  You must clear at least one buffer in order to %1.", kNotYet},
-    {"All camera buffers are full.  You must clear at least one buffer in order to %1.", kNotYet},
     {"Resetting Camera...", kNotYet},
     {"Camera label cannot be changed while auto-download is activated.", kNotYet},
     {"Camera memory is full.  You must clear at least one buffer in order to switch to burst mode.", kNotYet},
