@@ -602,7 +602,7 @@ TEST_F(StartedCameraTest, BufferMenuBufferDialogsAndAbout)
     EXPECT_EQ(view->recorder()->recordedBufferCount(), 2);
     activate(frame, view);
     ASSERT_TRUE(view->playbackView());
-    const QString first = view->playbackView()->document()->title();
+    const QString firstTitle = view->playbackView()->document()->title();
     pickFromBufferMenu(page, 117);
     EXPECT_FALSE(view->playbackView());
     EXPECT_EQ(view->recorder()->recordedBufferCount(), 1);
@@ -611,7 +611,7 @@ TEST_F(StartedCameraTest, BufferMenuBufferDialogsAndAbout)
                                            "analysis. Continue?");
     EXPECT_EQ(rec.texts(), QStringList({closing, closing + QStringLiteral("\n\nThe recording in buffer 1 is erased, "
                                                                           "and these playback windows close:\n") +
-                                                     first}));
+                                                     firstTitle}));
 }
 
 // The Image Settings dialog works on the active camera window: what it shows is that camera's,
