@@ -99,31 +99,16 @@ const Exception kExceptions[] = {
     {"No analysis for this video.", kFixed},
     {"Couldn't open the template %1.\n%2", kNotYet},
     {"The tracking table does not fit into a worksheet.", kNotYet},
-    {"Please open a camera.", kNotYet},
-    {"The first camera is currently in multi-buffer increment mode.\nYou must put the first camera into "
-     "single-buffer mode to activate.", kNotYet},
-    {"The first camera is currently in burst record (BROC) mode.\nYou must put the first camera into "
-     "record on trigger (ROT) mode to activate.", kNotYet},
     {"%1 does not answer.\nWhat it recorded stays in the camera's memory and is read out once the camera "
      "is connected again.", kNotYet},
     {"Camera memory is full.  You must clear at least one buffer in order to %1.", kNotYet},
     {"All camera buffers are full.  You must clear at least one buffer in order to %1.", kNotYet},
     {"Resetting Camera...", kNotYet},
-    {"Camera label cannot be changed while auto-download is activated.", kNotYet},
     {"Camera memory is full.  You must clear at least one buffer in order to switch to burst mode.", kNotYet},
-    {"No bursts were recorded.  You must trigger at least once before hitting stop.", kNotYet},
-    {"First Camera in Chain is slaved.", kNotYet},
+    {"First Camera in Chain is slaved.", kFixed},
     {"Camera memory is full.  You must clear at least one buffer in order to set a valid record duration.", kNotYet},
-    {"The first camera is currently set to high/low level triggering (ROC).\nYou must put the first "
-     "camera into record on trigger (ROT) mode for multi-camera recording.", kNotYet},
-    {"All cameras must be set to the same rate. Please try reselecting the record rate.", kNotYet},
-    {"Failed to start recording. The slave frequency is configured incorrectly.", kNotYet},
-    {"Failed to start recording. The trigger-percentage for one of the cameras may be configured "
-     "incorrectly.", kNotYet},
-    {"You have reached the maximum active area width for this frame rate.", kNotYet},
-    {"You have reached the maximum height of the sensor.", kNotYet},
     {"To prevent overheating your camera will be set to a slower frame rate.", kNotYet},
-    {"This creates a duplicate graph window. Use the Configure button to modify the graph appearance.", kNotYet},
+    {"This creates a duplicate graph window. Use the Configure button to modify the graph appearance.", kFixed},
     {"Cannot find associated AVI. Please open an AVI to associate with data.", kNotYet},
     {"Cannot find associated AVI. Graphing//Playback disabled.", kNotYet},
     {"Data lengths don't match", kNotYet},
@@ -131,7 +116,7 @@ const Exception kExceptions[] = {
     {"The camera is currently in playback mode.\nConnecting to the camera will overwrite the current "
      "recording in memory.\nDo you wish to continue?", kNotYet},
     {"Empty recording, nothing to save.", kNotYet},
-    {"Invalid save range.", kNotYet},
+    {"Invalid save range.", kGuard},
     {"Unable to locate or open the User Guide document.", kNotYet},
     {"An error occurred trying to launch Tavro Player.\nPlease try opening the file [%1] manually.", kNotYet},
     {"The .xls file is too large to open.", kNotYet},
