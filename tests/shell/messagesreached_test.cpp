@@ -120,7 +120,6 @@ const Exception kExceptions[] = {
     {"The data file of span %1 of %2 is missing or cannot be read. The data of the spans after it are not "
      "loaded: they would not be in step with the frames.", kNotYet},
     {"Could not read source AVI.", kNotYet},
-    {"Only 8, 16, 24 and 32-bit videos can be integrated with data.", kNotYet},
 };
 
 struct Literal {
