@@ -318,6 +318,8 @@ TEST_F(DocTest, LargeRegionQuestionAndLimits)
     prompt.script(fw::Answer::No);
     EXPECT_FALSE(doc->StartAutoTracking());
     EXPECT_EQ(prompt.calls().at(0).caption, QStringLiteral("Tavro"));
+    EXPECT_EQ(prompt.texts(), QStringList("Warning: Tracking large feature regions may cause significant delays.\nDo "
+                                          "you wish to continue?"));
     EXPECT_TRUE(tracker.added.empty());
 
     addFeatures(5);

@@ -360,7 +360,8 @@ TEST(FeatureEditorTest, RowsFlagsStylesAndApply)
         prompt.clear();
         prompt.script(a.answer);
         fw::control<QPushButton>(&dlg, CFeatureEditorDlg::IDC_APPLY)->click();
-        EXPECT_EQ(prompt.calls().size(), a.asked ? 1u : 0u) << a.autoFlags;
+        EXPECT_EQ(prompt.texts(), a.asked ? QStringList("Too many features, are you sure that you want to apply.")
+                                          : QStringList()) << a.autoFlags;
         EXPECT_EQ(!owner.got.empty(), a.sent) << "sent, not posted";
     }
     // Add, Clear and Delete (after its question) go to the owner.

@@ -117,6 +117,14 @@ TEST(ActiveAreaModel, ARotatedCameraSwapsStepsAndLimits)
     EXPECT_EQ(m.sensorText(), QStringLiteral("Sensor Maximum Resolution: 1024 x 1280 (rotated)"));
     EXPECT_EQ(m.stepsY().size(), 80u);
     EXPECT_EQ(m.stepsW(), (std::vector<int>{4, 8, 12, 16}));
+    // The limits say so in the display's terms: the rate bounds the width, the turned sensor the height.
+    fw::RecordingPrompt rec;
+    fw::ScopedPrompt scoped(rec);
+    int origin = 0;
+    EXPECT_EQ(m.CheckWidth(512, origin, 300), 256);
+    EXPECT_EQ(m.CheckHeight(640, origin, 1500), 1280);
+    EXPECT_EQ(rec.texts(), (QStringList{"You have reached the maximum active area width for this frame rate.",
+                                        "You have reached the maximum height of the sensor."}));
 }
 
 TEST(ActiveAreaModel, ChecksGiveTheirMessagesAndValues)

@@ -296,6 +296,20 @@ TEST_F(AutoDownloadTest, ActivationChecksInTheirOrder)
     EXPECT_EQ(rec.texts(), QStringList("Please open a camera"));
 
     CCameraView* first = open(0);
+    // Every mode of the first camera that stops the cycle is said, each in its own box.
+    const QString increment = QStringLiteral("The first camera is currently in multi-buffer increment mode.\nYou must "
+                                             "put the first camera into single-buffer mode to activate.");
+    const QString burst = QStringLiteral("The first camera is currently in burst record (BROC) mode.\nYou must put the "
+                                         "first camera into record on trigger (ROT) mode to activate.");
+    ASSERT_TRUE(first->recorder()->SetMultipleBuffers(true));
+    first->recorder()->SetReplaceMode(false);
+    ASSERT_TRUE(first->recorder()->SetBurst(12));
+    EXPECT_FALSE(activate(QStringLiteral("run")));
+    EXPECT_EQ(rec.texts(), QStringList({increment, burst}));
+    first->recorder()->SetReplaceMode(true);
+    EXPECT_FALSE(activate(QStringLiteral("run")));
+    EXPECT_EQ(rec.texts(), QStringList(burst));
+    ASSERT_TRUE(first->recorder()->OnRecordOnTrigger());
     first->recorder()->setTriggerEdge(kRecordOnHigh);
     EXPECT_FALSE(activate(QStringLiteral("run")));
     EXPECT_EQ(rec.texts(), QStringList("The first camera is currently set to high/low level triggering (ROC).\nYou must "

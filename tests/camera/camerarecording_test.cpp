@@ -5,6 +5,7 @@
 #include "camera/CameraView.h"
 #include "tests/common/camera/EmulatedCamera.h"
 #include "platform/framework/RecordingPrompt.h"
+#include "core/TimeSyncLink.h"
 #include "core/TrackingMountLink.h"
 #include "common/ActingPrompt.h"
 #include "common/FakeFrameLink.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace {
@@ -163,6 +165,25 @@ TEST_F(CameraRecordingTest, ShortRecordingsWarnAfterTheStop)
         EXPECT_EQ(rec.texts(), c.texts) << c.framesBeforeStop;
         view->ResetRecordState();
     }
+    // In bursts nothing recorded means no trigger came; a burst of frames is no warning.
+    ASSERT_TRUE(view->recorder()->SetBurst(12));
+    for (const bool trigger : {false, true}) {
+        rec.clear();
+        ASSERT_TRUE(view->StartRecording());
+        rig.manual.advanceFrames(5, view->recorder()->recordRate());
+        if (trigger) {
+            view->SendTrigger();
+            rig.manual.advanceFrames(20, view->recorder()->recordRate());
+        }
+        view->setManualStop(true);
+        view->StopRecording();
+        ASSERT_TRUE(received(cammsg::WM_CAMERA_RECORD_ENDED));
+        log.clear();
+        EXPECT_EQ(rec.texts(), trigger ? QStringList()
+                                       : QStringList("No bursts were recorded.  You must trigger at least once before "
+                                                     "hitting stop.")) << trigger;
+        view->ResetRecordState();
+    }
 }
 
 TEST_F(CameraRecordingTest, ARefusedArmingIsNoRecording)
@@ -176,6 +197,72 @@ TEST_F(CameraRecordingTest, ARefusedArmingIsNoRecording)
     EXPECT_FALSE(counts().armed);
     EXPECT_FALSE(view->recordStatusTimerActive());
     EXPECT_EQ(rec.texts(), (QStringList{"Error calling Veloxa Record (0x3=3)", "Cam could not be armed for recording."}));
+}
+
+namespace {
+// A timing card that cannot pace any heartbeat asked of it.
+struct UnpacedCard : TimeSyncLink {
+    int SetPostTriggerTime(int ms) override { return std::max(ms, 100); }
+    int SetTriggerEdge(int edge) override { return edge == 2 ? 2 : 1; }
+    int SetHeartbeatRate(int) override { return 0; }
+    bool Arm() override { return true; }
+    bool IsRateSupported(int, int) const override { return false; }
+    void ArmTrigger() override {}
+    void ArmStopNow() override {}
+    void Disarm() override {}
+    bool EnableSignalPolling(bool) override { return false; }
+    void GetTriggerEventTime(uint32_t& s, uint32_t& us) const override { s = us = 0; }
+    void GetEndEventTime(uint32_t& s, uint32_t& us) const override { s = us = 0; }
+    int GetFrameCount() const override { return 0; }
+    float GetHeartbeatRate() const override { return 0; }
+    void GetCachedPosition(float& a, float& b, float& c) const override { a = b = c = 0; }
+};
+} // namespace
+
+// A chain the cameras could not record together is refused before any camera arms, with what to mend.
+TEST_F(CameraRecordingTest, AChainThatCannotRecordTogetherIsRefusedBeforeArming)
+{
+    CCameraView* master = open(0, 100, 50);
+    CCameraView* second = open(1, 100, 50);
+    const int rate = master->recorder()->recordRate();
+    const std::optional<std::vector<int>> rates = second->recorder()->cameraRates();
+    ASSERT_TRUE(rates);
+    const auto other = std::find_if(rates->begin(), rates->end(), [&](int r) { return r != rate; });
+    ASSERT_NE(other, rates->end());
+    UnpacedCard card;
+    struct Case {
+        const char* what;
+        std::function<void()> change, undo;
+        const char* text;
+        const char* title;  // none: the client's own
+    };
+    const Case cases[] = {
+        {"another rate", [&] { second->recorder()->SetRecordRate(*other); },
+         [&] { second->recorder()->SetRecordRate(rate); },
+         "All cameras must be set to the same rate. Please try reselecting the record rate.", "Error"},
+        // The second would go on recording after the first has stopped.
+        {"more frames after the trigger", [&] { second->recorder()->setTriggerPosition(20); },
+         [&] { second->recorder()->setTriggerPosition(50); },
+         "Failed to start recording. The trigger-percentage for one of the cameras may be configured incorrectly.",
+         nullptr},
+        {"a card that cannot pace the rate", [&] { link.options.useGpsIrig = 1; link.timeSync = &card; },
+         [&] { link.options.useGpsIrig = 0; link.timeSync = nullptr; },
+         "Failed to start recording. The slave frequency is configured incorrectly.", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        const CRecordingSession::RecordStart start = recording.session.Record(true);
+        c.undo();
+        EXPECT_FALSE(start.started);
+        ASSERT_TRUE(start.refused);
+        EXPECT_EQ(start.refused->text, QString::fromUtf8(c.text));
+        if (c.title)
+            EXPECT_EQ(start.refused->title, QString::fromUtf8(c.title));
+        EXPECT_FALSE(master->isRecording());
+        EXPECT_FALSE(second->isRecording());
+    }
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }
 
 // A box runs the event loop, where a camera window may close while the chain arms: the start

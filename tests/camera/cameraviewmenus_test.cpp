@@ -78,6 +78,7 @@ TEST_F(CameraViewMenusTest, SettingsCommandsRefuseByState)
         {ID_COLOR_ADJUSTMENT, Recording, QStringLiteral("Camera color adjustment settings cannot be changed while recording."), "Tavro"},
         {ID_DECODING_SETTINGS, AutoDownload, QStringLiteral("White/color balance settings cannot be changed while auto-download is activated."), "Notice"},
         {ID_CAMERA_SETTINGS, AutoDownload, QStringLiteral("Additional camera settings cannot be changed while auto-download is activated."), "Notice"},
+        {ID_CAMERA_LABEL, AutoDownload, QStringLiteral("Camera label cannot be changed while auto-download is activated."), "Notice"},
     };
     ModalAnswerer modal;
     for (const Case& c : cases) {

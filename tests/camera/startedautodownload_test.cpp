@@ -547,6 +547,26 @@ TEST_F(StartedAutoDownloadTest, ProductionAnalysisPanelAndRemoteCameraPage)
     EXPECT_TRUE(remote->isVisible());
 }
 
+// The mode's dialog stays up when its camera's window is closed: Engage then has no camera to arm.
+TEST_F(StartedAutoDownloadTest, EngageWithTheCameraClosedAsksForOne)
+{
+    CCameraView* view = open(0);
+    const QString folder = dir.file("out") + QLatin1Char('/');
+    QDir().mkpath(folder);
+    activate(folder);
+    auto* dialog = qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel());
+    ASSERT_TRUE(dialog);
+    QPointer<fw::ChildFrame> window(view->parentFrame());
+    ASSERT_TRUE(window);
+    rec.clear();
+    window->subWindow()->close();
+    QApplication::processEvents();
+    ASSERT_FALSE(window && window->subWindow()->isVisible()) << rec.texts().join('|').toStdString();
+    fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_ENGAGE)->click();
+    EXPECT_EQ(rec.texts(), QStringList("Please open a camera."));
+    EXPECT_FALSE(frame->autoDownloadOptions().engaged);
+}
+
 // The control dialog's data record rate is there only with synchronised data: without it the value
 // is hidden and its labels greyed, with it all three show.
 TEST_F(StartedAutoDownloadTest, TheDataRecordRateShowsOnlyWithSynchronisedData)

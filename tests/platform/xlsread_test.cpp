@@ -3,10 +3,12 @@
 // document, small ones in its mini stream, larger ones in regular sectors.
 #include "platform/workbook/LoadedBook.h"
 #include "platform/workbook/Workbook.h"
+#include "platform/workbook/WorkbookLimits.h"
 #include "platform/workbook/XlsLoad.h"
 #include "common/TestFiles.h"
 #include "WorkbookFixtures.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace wb;
@@ -244,4 +246,14 @@ TEST(XlsRead, DamagedOrHostileFilesFailWithAReason)
         EXPECT_FALSE(r.ok) << c.what;
         EXPECT_EQ(r.error, QString::fromUtf8(c.reason)) << c.what;
     }
+
+    // A file past the size cap is refused before it is read (made sparse: no disk is used).
+    TestDir dir;
+    writeAll(dir.file("huge.xls"), compoundFile(twoSheets()));
+    QFile huge(dir.file("huge.xls"));
+    ASSERT_TRUE(huge.resize(kMaxXlsFileBytes + 1));
+    LoadedBook book;
+    QString error;
+    EXPECT_FALSE(readXls(dir.file("huge.xls"), book, &error));
+    EXPECT_EQ(error, QStringLiteral("The .xls file is too large to open."));
 }

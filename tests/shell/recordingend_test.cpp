@@ -232,5 +232,7 @@ TEST(ChainJoin, RefusalsInOrderAndThePlainMaster)
         EXPECT_EQ(answer.plainMaster, c.plain) << c.what;
     }
     const ChainJoinAnswer both = ChainJoinCheck(state([](ChainMasterState& s) { s.burst = s.levelTrigger = true; }));
-    EXPECT_TRUE(both.refusals.last().startsWith("The first camera is currently set to high/low level triggering (ROC)."));
+    EXPECT_EQ(both.refusals.last(), QStringLiteral("The first camera is currently set to high/low level triggering "
+                                                   "(ROC).\nYou must put the first camera into record on trigger "
+                                                   "(ROT) mode for multi-camera recording."));
 }

@@ -271,6 +271,14 @@ TEST_F(StartedDataTest, TheDataSheetSavesAndReadsBackIntoItsVideo)
     ASSERT_TRUE(graphView);
     EXPECT_EQ(graphView->followedVideo(), reopened->video());
     EXPECT_TRUE(rec.calls().empty()) << rec.texts().join("; ").toStdString();
+
+    // Named for no video beside it, the sheet opens alone and says why it has no graph.
+    ASSERT_TRUE(QFile::copy(dir.file("sampleData.xlsx"), dir.file("loneData.xlsx")));
+    fw::Document* lone = app->OpenDocumentFile(dir.file("loneData.xlsx"));
+    QApplication::processEvents();
+    EXPECT_TRUE(lone);
+    EXPECT_EQ(rec.texts(), QStringList{"Cannot find associated AVI. Graphing//Playback disabled."});
+    EXPECT_EQ(rec.calls().at(0).caption, QStringLiteral("Warning"));
 }
 
 TEST_F(StartedDataTest, ASheetWhoseScansDoNotFitTheVideoIsLinkedOnlyOnYes)

@@ -279,6 +279,20 @@ TEST(MeldVideo, RefusalsSayWhyAndWriteNothing)
         EXPECT_EQ(f.files(), QStringList({"clip.avi", "clip_srb.avi"}));
         EXPECT_FALSE(f.view->GetDocument()->isSaving());
     }
+    // A depth the band cannot be drawn into whole bytes of.
+    int opened = 0;
+    for (const int bits : {4, 12}) {
+        SCOPED_TRACE(bits);
+        MeldFixture f;
+        if (!f.open(QStringLiteral("clip.avi"), 64, 8, bits, 3))
+            continue;  // not a video the program opens at all
+        ++opened;
+        f.data = FakeChannelData::ramp(1, 3, 4);
+        EXPECT_FALSE(f.meld.Meld());
+        EXPECT_EQ(f.prompt.texts(), QStringList(QString::fromLatin1(CMeldVideo::kDepthText)));
+        EXPECT_EQ(f.files(), QStringList({"clip.avi"}));
+    }
+    EXPECT_GT(opened, 0);
 }
 
 // The video asked for is the one melded, whichever video is active once the overwrite question is
