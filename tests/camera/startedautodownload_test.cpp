@@ -648,7 +648,10 @@ TEST_F(StartedAutoDownloadTest, EveryRecordingIsSavedWithThePagesRange)
     ASSERT_TRUE(view->isRecording()) << rec.texts().join('|').toStdString();
     ASSERT_TRUE(waitUntil([&] { return head->CurrentFrame() >= armedAt + 70; }));
     frame->recordPage()->Stop();
-    ASSERT_TRUE(waitUntil([&] { return !view->isRecording() && view->playbackView(); }, 120000));
+    ASSERT_TRUE(waitUntil([&] { return !view->isRecording() && view->playbackView(); }, 120000))
+        << "recording " << view->isRecording() << ", device recording " << view->recorder()->deviceRecording()
+        << ", manual stop " << view->recorder()->manualStop() << ", chain stop " << view->recorder()->chainStopState()
+        << ", frames past the arm " << head->CurrentFrame() - armedAt << ", said: " << rec.texts().join('|').toStdString();
     auto* playback = qobject_cast<CAVIView*>(view->playbackView());
     ASSERT_TRUE(playback);
     frame->mdiArea()->setActiveSubWindow(playback->parentFrame()->subWindow());
