@@ -295,9 +295,10 @@ void CTimeHistoryDlg::OnCompile()
     const QPoint p = m_history.reticle();
     m_position->setText(QStringLiteral("%1,%2").arg(p.x()).arg(p.y()));
     m_progress->setValue(std::max(m_history.frames() - 1, 0));
+    // Named as the plot, the export and the Play page count it: from the zero frame.
     if (end == PixelHistory::End::Unreadable)
         fw::prompt().message(QStringLiteral("Frame %1 could not be read; the values stop before it.")
-                                 .arg(m_history.frames()));
+                                 .arg(m_history.frames() - m_video.zeroFrame()));
     Plot();
 }
 

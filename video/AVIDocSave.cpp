@@ -512,8 +512,11 @@ void VideoSaveRoad::writeCompanions(const VideoSavePlan& plan)
         // The saved video's own rows, scaled as "Scale data using units" says; the open analysis
         // stays the source's.
         const QString xlsx = names.companion(QStringLiteral("xlsx"));
-        m_link.addRecentFile(xlsx);
-        written(sheet->saveCopy(xlsx, range.first, range.last, m_link.scaleDataUsingUnits()), xlsx);
+        const bool sheetWritten = sheet->saveCopy(xlsx, range.first, range.last, m_link.scaleDataUsingUnits());
+        // The recent files name only what File Open will find.
+        if (sheetWritten)
+            m_link.addRecentFile(xlsx);
+        written(sheetWritten, xlsx);
     }
 }
 

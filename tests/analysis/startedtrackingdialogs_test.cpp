@@ -4,6 +4,7 @@
 // coordinate system without a scale, read back by openpyxl against the known geometry; the page's
 // "On:" boxes.
 #include "analysis/AnalysisBasicDoc.h"
+#include "common/FileSizeLimit.h"
 #include "common/RunningTracker.h"
 #include "analysis/CalibrationDlg.h"
 #include "analysis/FeatureEditorDlg.h"
@@ -20,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QProcess>
@@ -360,6 +362,53 @@ TEST_F(StartedTrackingDialogsTest, ThePagesExportGoesByTheExportOptionWhereverIt
     link->openText = [](const QString& path) { ADD_FAILURE() << "opened " << path.toStdString(); };
     clickPage(CTrackPanel::IDC_EXPORT);
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Could not create export file.")});
+}
+
+// An export that fails is said, opens nothing and leaves the folder as it was: a text export the
+// disk refuses part way keeps the earlier file whole under its name, and a template that is missing
+// or no workbook is named with the reason before any save dialog.
+TEST_F(StartedTrackingDialogsTest, AFailedExportIsSaidAndLeavesTheFolderAsItWas)
+{
+    ASSERT_TRUE(startAnalysis());
+    for (int f = 0; f < 12; ++f)
+        doc->SetPointAndRegion(f, 0, true, CFeaturePoint{400 + 10 * f, 3900, CFeaturePoint::kByHand}, false,
+                               CFeatureRegion{});
+    const QString text = dir.file("positions.txt"), missing = dir.file("missing.xls"), notes = dir.file("notes.xls");
+    writeAll(text, "earlier\n");
+    writeAll(notes, "these are notes, not a workbook\n");
+    struct Case {
+        int option;
+        QString chosen;
+        QString said;
+    };
+    const Case cases[] = {
+        {ids::ID_EXPORT_TO_TEXT, text, "An error occurred during export to file."},
+        {ids::ID_EXPORT_TO_TEMPLATE, missing,
+         "Couldn't open the template " + missing + ".\nThe file " + missing + " does not exist."},
+        {ids::ID_EXPORT_TO_TEMPLATE, notes,
+         "Couldn't open the template " + notes + ".\nThe file " + notes
+             + " is not a spreadsheet workbook (.xlsx or .xls)."},
+    };
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+    link->openText = [](const QString& path) { ADD_FAILURE() << "opened " << path.toStdString(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        rec.clear();
+        frame->commandAction(c.option)->trigger();
+        link->chooseFile = [&](const FileRequest&) { return c.chosen; };
+        ModalAnswerer modal;
+        panel->UpdateControls();
+        auto* exportButton = fw::control<QAbstractButton>(panel, CTrackPanel::IDC_EXPORT);
+        ASSERT_TRUE(exportButton && exportButton->isEnabled());
+        // Each under a nearly full disk: the text's header goes, its table does not; a template
+        // fails before anything is written.
+        withFileSizeLimit(64, [&] { exportButton->click(); });
+        settle();
+        EXPECT_EQ(rec.texts(), QStringList{c.said});
+        EXPECT_TRUE(modal.titles.isEmpty()) << modal.titles.join('|').toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
+        EXPECT_EQ(readAll(text), "earlier\n");
+    }
 }
 
 TEST_F(StartedTrackingDialogsTest, FewerFeaturesOnThePageAskBeforeThePointsOfTheOthersGo)

@@ -11,6 +11,7 @@
 
 #include "platform/framework/RecordingPrompt.h"
 #include "platform/workbook/Workbook.h"
+#include "platform/workbook/WorkbookLimits.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -174,6 +175,30 @@ TEST(TrackingExport, CancelOrAMissingTemplateExportsNothing)
     WorkbookTrackingExport exporter([&](const QString&) { return dir.file("t.xlsx"); }, [&](const QString&) { ++opened; });
     EXPECT_FALSE(exporter.exportTracking(r));
     EXPECT_TRUE(prompt.lastText().startsWith("Couldn't open the template"));
+    EXPECT_EQ(opened, 0);
+}
+
+// A table of more rows than a worksheet holds below its header is refused before the user is asked
+// where to save: nothing is written and nothing opened.
+TEST(TrackingExport, ATableLongerThanAWorksheetIsRefusedBeforeAnythingIsAsked)
+{
+    fw::RecordingPrompt prompt;
+    fw::ScopedPrompt scoped(prompt);
+    TrackingExportRequest r = thirteenPoints();
+    r.trackPoints = 1;
+    r.columns = 4;
+    r.rows = wb::kMaxRows - 24 + 1;
+    r.values.assign(size_t(r.rows) * size_t(r.columns), 1.0);
+    int asked = 0, opened = 0;
+    WorkbookTrackingExport exporter(
+        [&](const QString&) {
+            ++asked;
+            return QString();
+        },
+        [&](const QString&) { ++opened; });
+    EXPECT_FALSE(exporter.exportTracking(r));
+    EXPECT_EQ(prompt.texts(), QStringList{"The tracking table does not fit into a worksheet."});
+    EXPECT_EQ(asked, 0);
     EXPECT_EQ(opened, 0);
 }
 
