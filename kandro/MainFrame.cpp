@@ -79,7 +79,8 @@ CKandroFrame::CKandroFrame(QWidget* parent, Clock& clock) : QMainWindow(parent)
     m_handoverTimer.setInterval(200);
     connect(&m_handoverTimer, &QTimer::timeout, this, &CKandroFrame::RetryHandover);
     m_endpoint = handover::Endpoint::forApp(QStringLiteral("quarvel"));
-    m_viewerProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tavro"));
+    m_helpFolder = QCoreApplication::applicationDirPath();
+    m_viewerProgram = QDir(m_helpFolder).filePath(QStringLiteral("tavro"));
     UpdateState(false, false, false, false);
     LoadConfiguration();
     PlaceWindow();
@@ -362,7 +363,7 @@ QString CKandroFrame::PickFolder(const QString& start)
 
 void CKandroFrame::OpenHelp(const QString& file, const QString& missing, const QString& failed)
 {
-    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(file);
+    const QString path = QDir(m_helpFolder).filePath(file);
     if (!QFileInfo::exists(path)) {
         fw::prompt().info(missing.isEmpty() ? failed : missing, kandro::kCaption);
         return;

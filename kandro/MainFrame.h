@@ -39,6 +39,8 @@ public:
     // Where the main program listens, and the program started when none does.
     void setViewerEndpoint(const handover::Endpoint& endpoint) { m_endpoint = endpoint; }
     void setViewerProgram(const QString& program) { m_viewerProgram = program; }
+    // The folder the help documents are looked for in (the program's own by default).
+    void setHelpFolder(const QString& folder) { m_helpFolder = folder; }
     qint64 viewerPid() const { return m_viewerPid; }
 
     void UpdateState(bool connected, bool engaged, bool triggered, bool saving) override;
@@ -76,6 +78,7 @@ private:
     bool m_collapsed = false;
     handover::Endpoint m_endpoint;
     QString m_viewerProgram;
+    QString m_helpFolder;
     qint64 m_viewerPid = 0;
     QTimer m_handoverTimer;
     QString m_handoverPath;

@@ -1485,3 +1485,31 @@ TEST_F(StartedKandro, ARecordingThatCouldNotBeReadIsKeptForAnotherTry)
     EXPECT_EQ(frame->view()->fileCounter(), 2);
     EXPECT_FALSE(QFile::exists(dir.file("p_c000001.avi")));
 }
+
+// The User Guide found but with nothing on this desktop to open it (the offscreen platform has no
+// opener), and a player program that cannot be started: each is said, naming what to open by hand,
+// and the recording and the armed camera stay as they were.
+TEST_F(StartedKandro, AGuideOrPlayerThatCannotBeOpenedIsSaidAndNothingIsLost)
+{
+    frame->setHelpFolder(dir.path());
+    writeAll(dir.file("Sorn30 User Guide.pdf"), "%PDF-1.4\n");
+    frame->action(kCmdUserGuide)->trigger();
+    EXPECT_EQ(prompt.texts(), QStringList{"Unable to locate or open the User Guide document."});
+
+    frame->setViewerProgram(dir.file("missing/tavro"));
+    connectTo(0);
+    setUpAutoDownload(-1, 0);
+    engageTriggerAndSave(0);
+    const QString path = frame->view()->lastSavedFile();
+    ASSERT_TRUE(QFile::exists(path));
+    prompt.clear();
+    click(kCmdLaunchPlayer);
+    EXPECT_EQ(prompt.texts(),
+              QStringList{QStringLiteral("An error occurred trying to launch Tavro Player.\nPlease try opening the file "
+                                         "[%1] manually.")
+                              .arg(path)});
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(frame->panel()->button(kCmdLaunchPlayer)->isEnabled()) << "it may be tried again";
+    EXPECT_EQ(status(), "RECORDING");
+    disengage();
+}

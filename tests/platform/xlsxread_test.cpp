@@ -164,6 +164,11 @@ TEST(XlsxRead, DamagedPackagesFailWithAReason)
                  .toUtf8();
          }())),
          "The workbook has too many sheets to open."},
+        // Empty texts take the fewest bytes: more of them fit into a part than a book holds cells.
+        {"more texts than a book holds cells",
+         fixtures::zip(fixtures::xlsxParts(
+             {okSheet}, fixtures::sstXml(QStringLiteral("#")).replace("#", QByteArray("<si/>").repeated(kMaxCells + 1)))),
+         "The workbook has too many texts to open."},
         {"missing workbook part", fixtures::zip(without(good, QStringLiteral("xl/workbook.xml"))),
          "The workbook is damaged: xl/workbook.xml is missing."},
         {"missing sheet part", fixtures::zip(without(good, sheet1)),

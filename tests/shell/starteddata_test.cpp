@@ -427,7 +427,8 @@ TEST_F(StartedDataTest, SaveDataAsksBeforeReplacingAWorkbookTheSheetDidNotComeFr
 }
 
 // A data file opened by hand that cannot be read says so once, naming the file, and the video keeps
-// the data it had; a file whose rows fail says only which row.
+// the data it had; a file whose rows fail says only which row; a good file with no video of its
+// name beside it asks for that video.
 TEST_F(StartedDataTest, ADataFileThatCannotBeReadIsSaidAndTheVideoKeepsItsData)
 {
     CAVIView* video = openSampleWithData();
@@ -435,21 +436,25 @@ TEST_F(StartedDataTest, ADataFileThatCannotBeReadIsSaidAndTheVideoKeepsItsData)
     auto* data = dynamic_cast<CChannelData*>(video->channelData());
     ASSERT_TRUE(data && data->m_totalScans > 0);
     const int scans = data->m_totalScans;
-    const QString path = dir.file("sample.au2");
-    const QString notData = QStringLiteral("%1 could not be read as an analog data file.").arg(path);
+    const QString notData = QStringLiteral("%1 could not be read as an analog data file.").arg(dir.file("sample.au2"));
     const struct {
+        const char* name;
         QByteArray text;
         QStringList said;
     } cases[] = {
-        {"Some notes typed in an editor\r\n", {notData}},
-        {"Scan Rate:  1000\r\nScans Per Frame:  0\r\nTotal Scans:  4\r\n", {notData}},
-        {QByteArray(), {notData}},
-        {"Scan Rate:  1000\r\nScans Per Frame:  2\r\nTotal Scans:  4\r\nZP: 0 \t TP: 0 \r\nNumber of Channels:  1\r\n"
+        {"sample.au2", "Some notes typed in an editor\r\n", {notData}},
+        {"sample.au2", "Scan Rate:  1000\r\nScans Per Frame:  0\r\nTotal Scans:  4\r\n", {notData}},
+        {"sample.au2", QByteArray(), {notData}},
+        {"sample.au2",
+         "Scan Rate:  1000\r\nScans Per Frame:  2\r\nTotal Scans:  4\r\nZP: 0 \t TP: 0 \r\nNumber of Channels:  1\r\n"
          "Scaled:  No\r\nScale Factor:     \t1.0\t\r\nOffset:           \t0.0\t\r\nLabel:            \tA\t\r\n"
          "Units:            \tV\t\r\nIndex      Time   \tCh.00  \t\r\n0\t0.0\t1.0\t\r\n1\t0.001\tx\t\r\n",
          {"Error reading scan 1"}},
+        {"trial7.au2", readAll(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.au2")),
+         {"Cannot find associated AVI. Please open an AVI to associate with data."}},
     };
     for (const auto& c : cases) {
+        const QString path = dir.file(QString::fromLatin1(c.name));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(c.text);
@@ -459,6 +464,7 @@ TEST_F(StartedDataTest, ADataFileThatCannotBeReadIsSaidAndTheVideoKeepsItsData)
         QApplication::processEvents();
         EXPECT_EQ(rec.texts().join(" | ").toStdString(), c.said.join(" | ").toStdString()) << c.text.left(40).toStdString();
         EXPECT_EQ(data->m_totalScans, scans);
+        EXPECT_EQ(frame->mdiArea()->subWindowList().size(), 2) << "the video and its graph, nothing more";
     }
 }
 
