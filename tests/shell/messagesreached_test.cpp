@@ -101,19 +101,13 @@ const Exception kExceptions[] = {
     {"Camera memory is full.  You must clear at least one buffer in order to set a valid record duration.", kNotYet},
     {"To prevent overheating your camera will be set to a slower frame rate.", kNotYet},
     {"This creates a duplicate graph window. Use the Configure button to modify the graph appearance.", kFixed},
-    {"Cannot find associated AVI. Please open an AVI to associate with data.", kNotYet},
-    {"Data lengths don't match", kNotYet},
+    {"Data lengths don't match", kGuard},
     {"You may adjust the Year only.", kFixed},
     {"The camera is currently in playback mode.\nConnecting to the camera will overwrite the current "
      "recording in memory.\nDo you wish to continue?", kGuard},
-    {"Empty recording, nothing to save.", kNotYet},
+    {"Empty recording, nothing to save.", kDevice},
     {"Invalid save range.", kGuard},
-    {"Unable to locate or open the User Guide document.", kNotYet},
-    {"An error occurred trying to launch Tavro Player.\nPlease try opening the file [%1] manually.", kNotYet},
-    {"The workbook has too many texts to open.", kNotYet},
-    {"The data file of span %1 of %2 is missing or cannot be read. The data of the spans after it are not "
-     "loaded: they would not be in step with the frames.", kNotYet},
-    {"Could not read source AVI.", kNotYet},
+    {"Could not read source AVI.", kGuard},
 };
 
 struct Literal {
