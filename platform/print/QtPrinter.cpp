@@ -3,6 +3,7 @@
 #include "platform/framework/Printer.h"
 
 #include <QFile>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -20,11 +21,25 @@ public:
     int toPage() const override { return m_printer.printRange() == QPrinter::PageRange ? m_printer.toPage() : 0; }
     void abort(QPainter& painter) override
     {
+        // The preview's own engine frees the pages painted so far on an abort yet keeps them
+        // listed: the preview would show them and its next paint free them again. Ending the
+        // painter is all a preview needs.
+        if (previewing(m_printer)) {
+            painter.end();
+            return;
+        }
         m_printer.abort();
         painter.end();
         // A PDF cannot be aborted: the pages so far would stand as a whole print.
         if (m_printer.outputFormat() == QPrinter::PdfFormat && !m_printer.outputFileName().isEmpty())
             QFile::remove(m_printer.outputFileName());
+    }
+
+    // The preview paints on the printer through an engine of its own that records pictures; its
+    // Print paints on the printer as it is.
+    static bool previewing(QPrinter& printer)
+    {
+        return printer.paintEngine() && printer.paintEngine()->type() == QPaintEngine::Picture;
     }
 
 private:
@@ -51,9 +66,12 @@ public:
     void preview(QWidget* parent, fw::PageSource& pages) override
     {
         QPrintPreviewDialog dialog(&m_printer, parent);
-        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&pages](QPrinter* printer) {
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&dialog, &pages](QPrinter* printer) {
             QtPrintJob job(*printer);
-            pages.printPages(job);
+            // Pages stopped part way would pass for the whole document: the preview goes with
+            // them. Closed once it runs, as the first paint comes before it is shown.
+            if (pages.printPages(job) == fw::PageSource::Result::Cancelled && QtPrintJob::previewing(*printer))
+                QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
         });
         dialog.exec();
     }

@@ -314,13 +314,13 @@ protected:
         const bool first = dialogs.empty();
         dialogs.push_back(dialog);
         const QPointer<QDialog> guard = dialog;
-        // The first dialog's own buttons are each tried in a run of their own; those that end it
-        // lead to no file, and a print preview's print or close.
+        // The first dialog's own buttons are each tried in a run of their own, Cancel and Close
+        // too: work stopped part way must leave the program whole for the next command. A print
+        // preview's lead to its print or its close.
         if (first && current && !quiet && typed.isEmpty() && int(requests.size()) == requestsAtStart &&
             !dialog->inherits("QPrintPreviewDialog")) {
             for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
-                if (b->objectName().isEmpty() || !b->isVisibleTo(dialog) || qobject_cast<QDialogButtonBox*>(b->parent()) ||
-                    livecommands::buttonLabel(b) == QLatin1String("Cancel") || livecommands::buttonLabel(b) == QLatin1String("Close"))
+                if (b->objectName().isEmpty() || !b->isVisibleTo(dialog) || qobject_cast<QDialogButtonBox*>(b->parent()))
                     continue;
                 innerButtons.push_back({livecommands::buttonLabel(b), b->objectName()});
             }
