@@ -402,7 +402,10 @@ bool CRecordingSession::Stop()
     RecordingCamera* first = master();
     if (!first)
         return false;
-    first->setManualStop(true);
+    // A master that ended on its own just before keeps that end: the chain's correction, which may
+    // still be to come, reads from it where every later camera's recording ends.
+    if (first->isRecording())
+        first->setManualStop(true);
     const CRecordOptions& options = m_frame.recordOptions();
     if (options.useGpsIrig) {
         // The card's page stops it now, at the card's end event.

@@ -618,10 +618,13 @@ TEST_F(CameraMemoryTest, TheChainCorrectionEndsEveryRecordingAtTheSameInstant)
         // Its own rate; with a slaved first camera the chain plays at the master's 1000.
         int slaveRate = 1000;
         bool firstSlave = false;
+        // The user's Stop comes right behind the master's own end, before that end is counted.
+        bool stopBehindItsEnd = false;
     };
     for (const Case c : {Case{false, 30 - (20 - 10 - 1) - 1, 50}, Case{true, 29, 100},
-                         Case{false, 30 - (20 - 10 - 1) - 1, 50, 500, true}}) {
-        SCOPED_TRACE(testing::Message() << c.manualStop << " at " << c.slaveRate);
+                         Case{false, 30 - (20 - 10 - 1) - 1, 50, 500, true},
+                         Case{false, 30 - (20 - 10 - 1) - 1, 50, 1000, false, true}}) {
+        SCOPED_TRACE(testing::Message() << c.manualStop << " at " << c.slaveRate << (c.stopBehindItsEnd ? ", stopped behind its end" : ""));
         if (head().CaptureCount() > 0)
             rec.setDefaultAnswer(fw::Answer::Yes);  // the memory held from the round before is freed
         link.options.firstSlave = 0;
@@ -639,7 +642,16 @@ TEST_F(CameraMemoryTest, TheChainCorrectionEndsEveryRecordingAtTheSameInstant)
         ASSERT_TRUE(slave->StartRecording());
         rig.manual.advanceFrames(40, 1000);
         // The master's 10 frames after the trigger, not yet the 15 of the camera after it.
-        endRecording(c.manualStop, 12);
+        if (c.stopBehindItsEnd) {
+            view->SendTrigger();
+            rig.manual.advanceFrames(12, 1000);
+            // What its own end's notice does, then the Stop, with nothing handled between.
+            view->recorder()->OnTriggerBufFull();
+            ASSERT_FALSE(view->isRecording());
+            recording.session.Stop();
+        } else {
+            endRecording(c.manualStop, 12);
+        }
         ASSERT_TRUE(waitUntil([&] { return view->playbackView() && slave->playbackView(); }));
         auto* master = qobject_cast<CAVIView*>(view->playbackView());
         auto* second = qobject_cast<CAVIView*>(slave->playbackView());

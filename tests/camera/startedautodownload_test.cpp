@@ -642,10 +642,12 @@ TEST_F(StartedAutoDownloadTest, EveryRecordingIsSavedWithThePagesRange)
     const std::shared_ptr<emu::CameraHead> head = BenchOf(view->rig()).Head(2, 0);
     ASSERT_TRUE(head);
 
-    // A recording by hand leaves its playback the active window.
-    const int64_t armedAt = head->CurrentFrame();
+    // A recording by hand leaves its playback the active window. Its frames count from the arm,
+    // which ends Record: counted from before, a Record slowed by a loaded machine would leave the
+    // Stop before the first frame, a recording of none, which opens no playback.
     frame->recordPage()->Record();
     ASSERT_TRUE(view->isRecording()) << rec.texts().join('|').toStdString();
+    const int64_t armedAt = head->CurrentFrame();
     ASSERT_TRUE(waitUntil([&] { return head->CurrentFrame() >= armedAt + 70; }));
     frame->recordPage()->Stop();
     ASSERT_TRUE(waitUntil([&] { return !view->isRecording() && view->playbackView(); }, 120000))
