@@ -9,6 +9,8 @@
 #include "camera/RecordOptionsDlg.h"
 #include "camera/RecordPageModel.h"
 #include "camera/RecordPanel.h"
+#include "core/ChannelDataLink.h"
+#include "core/RecordOptions.h"
 #include "camera/dialogs/BufferConfigDlg.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
@@ -28,7 +30,9 @@
 #include <QLabel>
 #include <QMap>
 #include <QMenu>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 
 #include <algorithm>
 #include <map>
@@ -439,6 +443,107 @@ TEST_P(StartedOfferedBufferSweep, EachBufferOfBufferInformationOpens)
         EXPECT_EQ(statuses[i].toStdString(), QStringLiteral("Opened playback view for buffer %1.").arg(offered[i]).toStdString());
 }
 
+// The pairs of a rate and a samples-per-frame entry are many: shared out among a few cases.
+constexpr int kSamplesShares = 8;
+
+// Each samples-per-frame entry the page offers at each rate it offers is taken by Record: the
+// recording's data carry that many samples a frame, at that rate times as many a second.
+class StartedOfferedSamplesSweep : public StartedOfferedSweep {};
+
+TEST_P(StartedOfferedSamplesSweep, EachSamplesPerFrameAtEachRateRecordsThatManyAFrame)
+{
+    CCameraView* camera = openInMode();
+    ASSERT_TRUE(camera);
+    recordSmall(camera);
+    ASSERT_TRUE(combo(CRecordPanel::IDC_SAMPLES_LIST)->isEnabled()) << "a mode that records data offers its samples";
+    const QStringList rates = [&] {
+        QStringList texts;
+        for (int i = 0; i < combo(CRecordPanel::IDC_RATE)->count(); ++i)
+            texts << combo(CRecordPanel::IDC_RATE)->itemText(i);
+        return texts;
+    }();
+    int pair = 0;
+    for (const QString& rate : rates) {
+        SCOPED_TRACE("rate " + rate.toStdString());
+        chooseAndCheck(camera, CRecordPanel::IDC_RATE, combo(CRecordPanel::IDC_RATE)->findText(rate));
+        QComboBox* samples = combo(CRecordPanel::IDC_SAMPLES_LIST);
+        ASSERT_GT(samples->count(), 0) << "a rate offered with data has no samples per frame";
+        for (int i = 0; i < samples->count(); ++i) {
+            if (pair++ % kSamplesShares != GetParam().share)
+                continue;
+            const int perFrame = samples->itemText(i).toInt();
+            SCOPED_TRACE("samples per frame " + std::to_string(perFrame));
+            chooseAndCheck(camera, CRecordPanel::IDC_SAMPLES_LIST, i);
+            ASSERT_TRUE(recordsAndStops(camera));
+            auto* video = qobject_cast<CAVIView*>(camera->playbackView());
+            ASSERT_TRUE(video && video->channelData()) << "a recording with data has none";
+            EXPECT_EQ(video->channelData()->scansPerFrame(), perFrame);
+            EXPECT_EQ(video->channelData()->scanRate(), rate.toInt() * perFrame);
+        }
+    }
+}
+
+// Each position the trigger slide offers, its ends included, stepped as the arrow keys step it,
+// is the camera's and holds in the recording: triggered once the camera has made its frames
+// before the trigger, the recording has as many before its zero frame as the page showed.
+class StartedOfferedTriggerSweep : public StartedOfferedSweep {};
+
+TEST_P(StartedOfferedTriggerSweep, EachTriggerPositionOfTheSlideHoldsInTheRecording)
+{
+    CCameraView* camera = openInMode();
+    ASSERT_TRUE(camera);
+    recordSmall(camera);
+    auto* slide = fw::control<QSlider>(page, CRecordPanel::IDC_SLIDE);
+    ASSERT_TRUE(slide->isEnabled());
+    const auto head = BenchOf(camera->rig()).Head(camera->recorder()->settings().cameraType, 0);
+    slide->triggerAction(QAbstractSlider::SliderToMinimum);
+    settle();
+    for (int position = 0;; ++position) {
+        const int value = slide->value();
+        SCOPED_TRACE("trigger at " + std::to_string(value));
+        if (position % kShares == GetParam().share) {
+            EXPECT_EQ(camera->recorder()->triggerPosition(), value) << "the camera holds another position";
+            EXPECT_EQ(fw::control<QLineEdit>(page, CRecordPanel::IDC_PERCENT)->text(), QString::number(value));
+            const int before = fw::control<QLineEdit>(page, CRecordPanel::IDC_PRE_FRAMES)->text().toInt();
+            const int after = fw::control<QLineEdit>(page, CRecordPanel::IDC_POST_FRAMES)->text().toInt();
+            const int said = int(rec.texts().size());
+            fw::control<QPushButton>(page, CRecordPanel::IDC_RECORD)->click();
+            ASSERT_TRUE(waitUntil([&] {
+                settle();
+                return camera->isRecording() && head->State() >= emu::kHeadArmed;
+            })) << saidSince(said);
+            // The frames before the trigger made, and a few to spare.
+            const int64_t from = head->CurrentFrame();
+            ASSERT_TRUE(waitUntil([&] {
+                settle();
+                return head->CurrentFrame() >= from + before + 2;
+            }));
+            // Trigger Stop where the page offers it, else the trigger from outside.
+            if (auto* trigger = fw::control<QPushButton>(page, CRecordPanel::IDC_TRIGGER_STOP); trigger->isEnabled())
+                trigger->click();
+            else
+                BenchOf(camera->rig()).triggerLine()->Pulse();
+            ASSERT_TRUE(waitUntil([&] {
+                settle();
+                return !camera->isRecording() && camera->playbackView();
+            })) << saidSince(said) << " rec " << camera->isRecording() << " pb " << bool(camera->playbackView()) << " state " << head->State() << " frame " << head->CurrentFrame() << " from " << from << " trig " << camera->recorder()->triggerPosition() << " en " << fw::control<QPushButton>(page, CRecordPanel::IDC_TRIGGER_STOP)->isEnabled();
+            EXPECT_EQ(saidSince(said), "");
+            auto* video = qobject_cast<CAVIView*>(camera->playbackView());
+            ASSERT_TRUE(video);
+            EXPECT_EQ(video->zeroFrame(), before) << "frames before the trigger";
+            EXPECT_EQ(video->frameCount() - video->zeroFrame(), after) << "frames from the trigger on";
+            makeActive(camera);
+            settle();
+            EXPECT_EQ(slide->value(), value) << "the slide moved with the recording";
+        }
+        if (value == slide->maximum())
+            break;
+        slide->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        settle();
+        ASSERT_GT(slide->value(), value) << "the slide does not step on";
+    }
+}
+
 // Answers the save dialog with the choice set, and keeps what it was offered.
 struct OfferedSaveAsker : SaveVideoAsker {
     SaveVideoChoice choice;
@@ -546,6 +651,27 @@ INSTANTIATE_TEST_SUITE_P(EveryCamera, StartedOfferedBufferSweep, testing::Values
                              std::vector<OfferedCase> cases;
                              for (const emu::BenchCameraWord& w : emu::BenchCameraWords())
                                  cases.push_back({w.word, 0});
+                             return cases;
+                         }()),
+                         CaseName);
+// Every camera in the modes that record data.
+INSTANTIATE_TEST_SUITE_P(EveryCameraAndDataMode, StartedOfferedSamplesSweep, testing::ValuesIn([] {
+                             std::vector<OfferedCase> cases;
+                             for (const emu::BenchCameraWord& w : emu::BenchCameraWords())
+                                 for (int mode = 0; mode < int(std::size(CRecordOptionsDlg::kModeButtons)); ++mode) {
+                                     CRecordOptions options;
+                                     options.setRecordMode(mode);
+                                     for (int share = 0; options.useTavro && share < kSamplesShares; ++share)
+                                         cases.push_back({w.word, mode, share});
+                                 }
+                             return cases;
+                         }()),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(EveryCamera, StartedOfferedTriggerSweep, testing::ValuesIn([] {
+                             std::vector<OfferedCase> cases;
+                             for (const emu::BenchCameraWord& w : emu::BenchCameraWords())
+                                 for (int share = 0; share < kShares; ++share)
+                                     cases.push_back({w.word, 0, share});
                              return cases;
                          }()),
                          CaseName);
