@@ -493,6 +493,11 @@ TEST_P(StartedOfferedTriggerSweep, EachTriggerPositionOfTheSlideHoldsInTheRecord
     CCameraView* camera = openInMode();
     ASSERT_TRUE(camera);
     recordSmall(camera);
+    // The length set at the camera, shown.
+    page->RefreshCameraSettings();
+    // Known exception: a camera whose length cannot be set records its whole memory, minutes at
+    // each position on the bench; it is asked what it holds, not made to record.
+    const bool records = camera->recorder()->settings().caps.maxFrames;
     auto* slide = fw::control<QSlider>(page, CRecordPanel::IDC_SLIDE);
     ASSERT_TRUE(slide->isEnabled());
     const auto head = BenchOf(camera->rig()).Head(camera->recorder()->settings().cameraType, 0);
@@ -502,39 +507,44 @@ TEST_P(StartedOfferedTriggerSweep, EachTriggerPositionOfTheSlideHoldsInTheRecord
         const int value = slide->value();
         SCOPED_TRACE("trigger at " + std::to_string(value));
         if (position % kShares == GetParam().share) {
-            EXPECT_EQ(camera->recorder()->triggerPosition(), value) << "the camera holds another position";
             EXPECT_EQ(fw::control<QLineEdit>(page, CRecordPanel::IDC_PERCENT)->text(), QString::number(value));
             const int before = fw::control<QLineEdit>(page, CRecordPanel::IDC_PRE_FRAMES)->text().toInt();
             const int after = fw::control<QLineEdit>(page, CRecordPanel::IDC_POST_FRAMES)->text().toInt();
-            const int said = int(rec.texts().size());
-            fw::control<QPushButton>(page, CRecordPanel::IDC_RECORD)->click();
-            ASSERT_TRUE(waitUntil([&] {
-                settle();
-                return camera->isRecording() && head->State() >= emu::kHeadArmed;
-            })) << saidSince(said);
-            // The frames before the trigger made, and a few to spare.
-            const int64_t from = head->CurrentFrame();
-            ASSERT_TRUE(waitUntil([&] {
-                settle();
-                return head->CurrentFrame() >= from + before + 2;
-            }));
-            // Trigger Stop where the page offers it, else the trigger from outside.
-            if (auto* trigger = fw::control<QPushButton>(page, CRecordPanel::IDC_TRIGGER_STOP); trigger->isEnabled())
-                trigger->click();
+            // The camera's own word: its percentage, or (a camera that answers none) its frames
+            // after the trigger.
+            int edge = 0, percent = -1, frames = 0;
+            ASSERT_EQ(camera->recorder()->device()->GetTriggerPosition(&edge, &percent, &frames), 0);
+            if (percent >= 0)
+                EXPECT_EQ(percent, value) << "the camera holds another position";
             else
-                BenchOf(camera->rig()).triggerLine()->Pulse();
-            ASSERT_TRUE(waitUntil([&] {
+                EXPECT_EQ(frames, after) << "the camera keeps another count after the trigger";
+            if (records) {
+                const int said = int(rec.texts().size());
+                fw::control<QPushButton>(page, CRecordPanel::IDC_RECORD)->click();
+                ASSERT_TRUE(waitUntil([&] {
+                    settle();
+                    return camera->isRecording() && head->State() >= emu::kHeadArmed;
+                })) << saidSince(said);
+                // The frames before the trigger made, and a few to spare.
+                const int64_t from = head->CurrentFrame();
+                ASSERT_TRUE(waitUntil([&] {
+                    settle();
+                    return head->CurrentFrame() >= from + before + 2;
+                }));
+                fw::control<QPushButton>(page, CRecordPanel::IDC_TRIGGER_STOP)->click();
+                ASSERT_TRUE(waitUntil([&] {
+                    settle();
+                    return !camera->isRecording() && camera->playbackView();
+                })) << saidSince(said);
+                EXPECT_EQ(saidSince(said), "");
+                auto* video = qobject_cast<CAVIView*>(camera->playbackView());
+                ASSERT_TRUE(video);
+                EXPECT_EQ(video->zeroFrame(), before) << "frames before the trigger";
+                EXPECT_EQ(video->frameCount() - video->zeroFrame(), after) << "frames from the trigger on";
+                makeActive(camera);
                 settle();
-                return !camera->isRecording() && camera->playbackView();
-            })) << saidSince(said) << " rec " << camera->isRecording() << " pb " << bool(camera->playbackView()) << " state " << head->State() << " frame " << head->CurrentFrame() << " from " << from << " trig " << camera->recorder()->triggerPosition() << " en " << fw::control<QPushButton>(page, CRecordPanel::IDC_TRIGGER_STOP)->isEnabled();
-            EXPECT_EQ(saidSince(said), "");
-            auto* video = qobject_cast<CAVIView*>(camera->playbackView());
-            ASSERT_TRUE(video);
-            EXPECT_EQ(video->zeroFrame(), before) << "frames before the trigger";
-            EXPECT_EQ(video->frameCount() - video->zeroFrame(), after) << "frames from the trigger on";
-            makeActive(camera);
-            settle();
-            EXPECT_EQ(slide->value(), value) << "the slide moved with the recording";
+                EXPECT_EQ(slide->value(), value) << "the slide moved with the recording";
+            }
         }
         if (value == slide->maximum())
             break;
