@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace {
@@ -443,11 +444,14 @@ TEST_P(StartedOfferedBufferSweep, EachBufferOfBufferInformationOpens)
         EXPECT_EQ(statuses[i].toStdString(), QStringLiteral("Opened playback view for buffer %1.").arg(offered[i]).toStdString());
 }
 
-// The pairs of a rate and a samples-per-frame entry are many: shared out among a few cases.
-constexpr int kSamplesShares = 8;
+// The recordings are many: shared out among a few cases.
+constexpr int kSamplesShares = 4;
 
-// Each samples-per-frame entry the page offers at each rate it offers is taken by Record: the
-// recording's data carry that many samples a frame, at that rate times as many a second.
+// The samples-per-frame entries the page offers at the rates it offers are taken by Record: the
+// recording's data carry that many samples a frame, at that rate times as many a second. Every
+// pair is chosen and taken in the sweep above; a recording paces itself by the data's reads, so
+// Record runs for each pair that brings a rate, a number of samples or a data rate not yet
+// recorded, which are what the board, its clock and the timing card judge.
 class StartedOfferedSamplesSweep : public StartedOfferedSweep {};
 
 TEST_P(StartedOfferedSamplesSweep, EachSamplesPerFrameAtEachRateRecordsThatManyAFrame)
@@ -462,16 +466,23 @@ TEST_P(StartedOfferedSamplesSweep, EachSamplesPerFrameAtEachRateRecordsThatManyA
             texts << combo(CRecordPanel::IDC_RATE)->itemText(i);
         return texts;
     }();
-    int pair = 0;
+    std::set<int> rated, counted, paced;
+    int recording = 0;
     for (const QString& rate : rates) {
         SCOPED_TRACE("rate " + rate.toStdString());
-        chooseAndCheck(camera, CRecordPanel::IDC_RATE, combo(CRecordPanel::IDC_RATE)->findText(rate));
+        // The fewest samples a frame: more may narrow the rates the timing card can pace.
+        chooseAndCheck(camera, CRecordPanel::IDC_SAMPLES_LIST, 0);
+        const int index = combo(CRecordPanel::IDC_RATE)->findText(rate);
+        ASSERT_GE(index, 0) << "an offered rate left the list";
+        chooseAndCheck(camera, CRecordPanel::IDC_RATE, index);
         QComboBox* samples = combo(CRecordPanel::IDC_SAMPLES_LIST);
         ASSERT_GT(samples->count(), 0) << "a rate offered with data has no samples per frame";
         for (int i = 0; i < samples->count(); ++i) {
-            if (pair++ % kSamplesShares != GetParam().share)
-                continue;
             const int perFrame = samples->itemText(i).toInt();
+            const bool news = rated.insert(rate.toInt()).second | counted.insert(perFrame).second |
+                              paced.insert(rate.toInt() * perFrame).second;
+            if (!news || recording++ % kSamplesShares != GetParam().share)
+                continue;
             SCOPED_TRACE("samples per frame " + std::to_string(perFrame));
             chooseAndCheck(camera, CRecordPanel::IDC_SAMPLES_LIST, i);
             ASSERT_TRUE(recordsAndStops(camera));
