@@ -203,12 +203,13 @@ TriggerSplit ShowTriggerPosition(double recordSeconds, int frames, int percent, 
     }
     double pre = 0, post = 0;
     int preFrames = 0, postFrames = 0;
-    if (percent == 100 && IsBoardType(cameraType)) {
-        // These cameras keep two frames after a trigger at the very end.
-        const double two = frames > 0 ? 2.0 * recordSeconds / frames : 0.0;
-        pre = recordSeconds - two;
-        post = two;
-        postFrames = frames > 0 ? std::min(frames, 2) : 0;
+    // A board camera keeps two frames after a trigger that leaves none, at 100 % or near it on a
+    // short recording: the split shows what the recording will hold.
+    const int kept = RecordedPostTriggerFrames(percent, frames, true);
+    if (IsBoardType(cameraType) && kept != PostTriggerFrames(percent, frames)) {
+        post = frames > 0 ? kept * recordSeconds / frames : 0.0;
+        pre = recordSeconds - post;
+        postFrames = kept;
         preFrames = frames - postFrames;
     } else {
         pre = percent * 0.01 * recordSeconds;

@@ -584,7 +584,7 @@ int CRecordPanel::maxSampleRate() const
 
 int CRecordPanel::maxSamplesPerFrame(const CameraSettings& settings) const
 {
-    return SamplesPerFrameLimit(maxSampleRate(), CameraRate(settings));
+    return SamplesPerFrameLimit(maxSampleRate(), settings.recordRate);
 }
 
 void CRecordPanel::fillSamplesList(const CCameraRecorder& recorder)
@@ -593,7 +593,9 @@ void CRecordPanel::fillSamplesList(const CCameraRecorder& recorder)
     if (!combo)
         return;
     const CameraSettings& s = recorder.settings();
-    const int rate = CameraRate(s);
+    // The rate the data are timed by and the rate list judged, the one shown: a camera driven at
+    // 60 for 50 still records its data as at 50.
+    const int rate = s.recordRate;
     const int most = maxSampleRate();
     const bool card = m_frame->recordOptions().useGpsIrig != 0;
     // Refilled only when what the choices depend on changed.

@@ -237,7 +237,11 @@ int CRecordingSession::CardHeartbeatRate(int frameRate) const
     // The card's heartbeat clocks the board, or, when the camera clocks the data, the camera.
     AcquisitionLink* acquisition = m_frame.recordOptions().useTavro ? m_frame.standAloneAcquisition() : nullptr;
     const bool boardClocked = acquisition && acquisition->useStandAloneData();
-    return frameRate * (boardClocked ? std::max(1, acquisition->samplesPerFrame()) : 1);
+    // The master's samples per frame, which Record hands the board: the board's copy is only
+    // brought up to date once the page has been filled, after the rates are judged.
+    const RecordingCamera* first = master();
+    const int samples = first ? first->samplesPerFrame() : boardClocked ? acquisition->samplesPerFrame() : 1;
+    return frameRate * (boardClocked ? std::max(1, samples) : 1);
 }
 
 bool CRecordingSession::CardPacesRate(int frameRate) const

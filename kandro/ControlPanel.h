@@ -78,6 +78,11 @@ public:
     QRadioButton* allRadio() const { return m_allRadio; }
     QPushButton* button(int id) const;
 
+    // The shutter list's entry for an exposure at a rate.
+    static QString ShutterText(long long ns, int rate);
+    // The resolution list's entry for the camera's image size (the sensor window).
+    static QString ResolutionEntryFor(int width, int height);
+
 signals:
     void command(int id);
     // A list's selection changed (the list's control id).
@@ -89,9 +94,6 @@ signals:
 
 private:
     static int ShutterStep(int rate) { return rate % 10 ? 5 : 10; }
-    static QString ShutterText(long long ns, int rate);
-    // The resolution list's entry for the camera's image size (the sensor window).
-    static QString ResolutionEntryFor(int width, int height);
 
     QLineEdit* m_address;
     QLineEdit* m_model;

@@ -129,6 +129,8 @@ TEST(RecordPageTrigger, PositionSplitsTheRecording)
     };
     const Case cases[] = {
         {2.0, 1000, 100, 2, false, "  2.00", "  0.00", "998", "2"},  // two frames after a trigger at the end
+        {1.0, 10, 93, 2, false, "  0.80", "  0.20", "8", "2"},       // and near it, when that leaves none
+        {1.0, 10, 85, 2, false, "  0.85", "  0.15", "9", "1"},
         {2.0, 1000, 100, 1, false, "  2.00", "  0.00", "1000", "0"},
         {1.0, 100, 42, 1, false, "  0.42", "  0.58", "42", "58"},
         {1.0, 0, 100, 2, false, "  1.00", "  0.00", "0", "0"},

@@ -9,6 +9,8 @@
 #include "camera/RecordOptionsDlg.h"
 #include "camera/RecordPageModel.h"
 #include "camera/RecordPanel.h"
+#include "core/ChannelDataLink.h"
+#include "core/RecordOptions.h"
 #include "camera/dialogs/BufferConfigDlg.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
@@ -28,11 +30,14 @@
 #include <QLabel>
 #include <QMap>
 #include <QMenu>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace {
@@ -439,6 +444,127 @@ TEST_P(StartedOfferedBufferSweep, EachBufferOfBufferInformationOpens)
         EXPECT_EQ(statuses[i].toStdString(), QStringLiteral("Opened playback view for buffer %1.").arg(offered[i]).toStdString());
 }
 
+// The recordings are many: shared out among a few cases.
+constexpr int kSamplesShares = 4;
+
+// The samples-per-frame entries the page offers at the rates it offers are taken by Record: the
+// recording's data carry that many samples a frame, at that rate times as many a second. Every
+// pair is chosen and taken in the sweep above; a recording paces itself by the data's reads, so
+// Record runs for each pair that brings a rate, a number of samples or a data rate not yet
+// recorded, which are what the board, its clock and the timing card judge.
+class StartedOfferedSamplesSweep : public StartedOfferedSweep {};
+
+TEST_P(StartedOfferedSamplesSweep, EachSamplesPerFrameAtEachRateRecordsThatManyAFrame)
+{
+    CCameraView* camera = openInMode();
+    ASSERT_TRUE(camera);
+    recordSmall(camera);
+    ASSERT_TRUE(combo(CRecordPanel::IDC_SAMPLES_LIST)->isEnabled()) << "a mode that records data offers its samples";
+    const QStringList rates = [&] {
+        QStringList texts;
+        for (int i = 0; i < combo(CRecordPanel::IDC_RATE)->count(); ++i)
+            texts << combo(CRecordPanel::IDC_RATE)->itemText(i);
+        return texts;
+    }();
+    std::set<int> rated, counted, paced;
+    int recording = 0;
+    for (const QString& rate : rates) {
+        SCOPED_TRACE("rate " + rate.toStdString());
+        // The fewest samples a frame: more may narrow the rates the timing card can pace.
+        chooseAndCheck(camera, CRecordPanel::IDC_SAMPLES_LIST, 0);
+        const int index = combo(CRecordPanel::IDC_RATE)->findText(rate);
+        ASSERT_GE(index, 0) << "an offered rate left the list";
+        chooseAndCheck(camera, CRecordPanel::IDC_RATE, index);
+        QComboBox* samples = combo(CRecordPanel::IDC_SAMPLES_LIST);
+        ASSERT_GT(samples->count(), 0) << "a rate offered with data has no samples per frame";
+        for (int i = 0; i < samples->count(); ++i) {
+            const int perFrame = samples->itemText(i).toInt();
+            const bool news = rated.insert(rate.toInt()).second | counted.insert(perFrame).second |
+                              paced.insert(rate.toInt() * perFrame).second;
+            if (!news || recording++ % kSamplesShares != GetParam().share)
+                continue;
+            SCOPED_TRACE("samples per frame " + std::to_string(perFrame));
+            chooseAndCheck(camera, CRecordPanel::IDC_SAMPLES_LIST, i);
+            ASSERT_TRUE(recordsAndStops(camera));
+            auto* video = qobject_cast<CAVIView*>(camera->playbackView());
+            ASSERT_TRUE(video && video->channelData()) << "a recording with data has none";
+            EXPECT_EQ(video->channelData()->scansPerFrame(), perFrame);
+            EXPECT_EQ(video->channelData()->scanRate(), rate.toInt() * perFrame);
+        }
+    }
+}
+
+// Each position the trigger slide offers, its ends included, stepped as the arrow keys step it,
+// is the camera's and holds in the recording: triggered once the camera has made its frames
+// before the trigger, the recording has as many before its zero frame as the page showed.
+class StartedOfferedTriggerSweep : public StartedOfferedSweep {};
+
+TEST_P(StartedOfferedTriggerSweep, EachTriggerPositionOfTheSlideHoldsInTheRecording)
+{
+    CCameraView* camera = openInMode();
+    ASSERT_TRUE(camera);
+    recordSmall(camera);
+    // The length set at the camera, shown.
+    page->RefreshCameraSettings();
+    // Known exception: a camera whose length cannot be set records its whole memory, minutes at
+    // each position on the bench; it is asked what it holds, not made to record.
+    const bool records = camera->recorder()->settings().caps.maxFrames;
+    auto* slide = fw::control<QSlider>(page, CRecordPanel::IDC_SLIDE);
+    ASSERT_TRUE(slide->isEnabled());
+    const auto head = BenchOf(camera->rig()).Head(camera->recorder()->settings().cameraType, 0);
+    slide->triggerAction(QAbstractSlider::SliderToMinimum);
+    settle();
+    for (int position = 0;; ++position) {
+        const int value = slide->value();
+        SCOPED_TRACE("trigger at " + std::to_string(value));
+        if (position % kShares == GetParam().share) {
+            EXPECT_EQ(fw::control<QLineEdit>(page, CRecordPanel::IDC_PERCENT)->text(), QString::number(value));
+            const int before = fw::control<QLineEdit>(page, CRecordPanel::IDC_PRE_FRAMES)->text().toInt();
+            const int after = fw::control<QLineEdit>(page, CRecordPanel::IDC_POST_FRAMES)->text().toInt();
+            // The camera's own word: its percentage, or (a camera that answers none) its frames
+            // after the trigger.
+            int edge = 0, percent = -1, frames = 0;
+            ASSERT_EQ(camera->recorder()->device()->GetTriggerPosition(&edge, &percent, &frames), 0);
+            if (percent >= 0)
+                EXPECT_EQ(percent, value) << "the camera holds another position";
+            else
+                EXPECT_EQ(frames, after) << "the camera keeps another count after the trigger";
+            if (records) {
+                const int said = int(rec.texts().size());
+                fw::control<QPushButton>(page, CRecordPanel::IDC_RECORD)->click();
+                ASSERT_TRUE(waitUntil([&] {
+                    settle();
+                    return camera->isRecording() && head->State() >= emu::kHeadArmed;
+                })) << saidSince(said);
+                // The frames before the trigger made, and a few to spare.
+                const int64_t from = head->CurrentFrame();
+                ASSERT_TRUE(waitUntil([&] {
+                    settle();
+                    return head->CurrentFrame() >= from + before + 2;
+                }));
+                fw::control<QPushButton>(page, CRecordPanel::IDC_TRIGGER_STOP)->click();
+                ASSERT_TRUE(waitUntil([&] {
+                    settle();
+                    return !camera->isRecording() && camera->playbackView();
+                })) << saidSince(said);
+                EXPECT_EQ(saidSince(said), "");
+                auto* video = qobject_cast<CAVIView*>(camera->playbackView());
+                ASSERT_TRUE(video);
+                EXPECT_EQ(video->zeroFrame(), before) << "frames before the trigger";
+                EXPECT_EQ(video->frameCount() - video->zeroFrame(), after) << "frames from the trigger on";
+                makeActive(camera);
+                settle();
+                EXPECT_EQ(slide->value(), value) << "the slide moved with the recording";
+            }
+        }
+        if (value == slide->maximum())
+            break;
+        slide->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        settle();
+        ASSERT_GT(slide->value(), value) << "the slide does not step on";
+    }
+}
+
 // Answers the save dialog with the choice set, and keeps what it was offered.
 struct OfferedSaveAsker : SaveVideoAsker {
     SaveVideoChoice choice;
@@ -546,6 +672,27 @@ INSTANTIATE_TEST_SUITE_P(EveryCamera, StartedOfferedBufferSweep, testing::Values
                              std::vector<OfferedCase> cases;
                              for (const emu::BenchCameraWord& w : emu::BenchCameraWords())
                                  cases.push_back({w.word, 0});
+                             return cases;
+                         }()),
+                         CaseName);
+// Every camera in the modes that record data.
+INSTANTIATE_TEST_SUITE_P(EveryCameraAndDataMode, StartedOfferedSamplesSweep, testing::ValuesIn([] {
+                             std::vector<OfferedCase> cases;
+                             for (const emu::BenchCameraWord& w : emu::BenchCameraWords())
+                                 for (int mode = 0; mode < int(std::size(CRecordOptionsDlg::kModeButtons)); ++mode) {
+                                     CRecordOptions options;
+                                     options.setRecordMode(mode);
+                                     for (int share = 0; options.useTavro && share < kSamplesShares; ++share)
+                                         cases.push_back({w.word, mode, share});
+                                 }
+                             return cases;
+                         }()),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(EveryCamera, StartedOfferedTriggerSweep, testing::ValuesIn([] {
+                             std::vector<OfferedCase> cases;
+                             for (const emu::BenchCameraWord& w : emu::BenchCameraWords())
+                                 for (int share = 0; share < kShares; ++share)
+                                     cases.push_back({w.word, 0, share});
                              return cases;
                          }()),
                          CaseName);

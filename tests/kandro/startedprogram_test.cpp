@@ -6,6 +6,7 @@
 #include "kandro/Dialogs.h"
 #include "kandro/Kandro.h"
 #include "kandro/MainFrame.h"
+#include "kandro/SaveRecording.h"
 #include "kandro/SaveVideoDlg.h"
 #include "platform/avi/AviFile.h"
 #include "platform/framework/ChildFrame.h"
@@ -63,6 +64,7 @@
 #include <cstring>
 #include <mutex>
 #include <functional>
+#include <map>
 
 using namespace kandro;
 
@@ -747,6 +749,109 @@ TEST_F(StartedKandro, EveryCommandAndDialogOnce)
     click(kCmdConnect);
     EXPECT_EQ(prompt.lastText(), "A camera is currently connected.  Disconnect from the current camera?");
     EXPECT_NE(frame->view()->camera(), nullptr);
+}
+
+// Every entry the control panel's lists offer, on each camera the picker lists, is taken by what
+// it feeds: chosen as the user chooses it, the camera holds it and the list shows it, nothing
+// said; each save type then saves a recording of its type. The lists are the panel's live ones: a
+// list with no row fails until its row says what its entry sets.
+TEST_F(StartedKandro, EachEntryOfEachPanelListIsTaken)
+{
+    int cameras = 0;
+    onNextModal([&](QWidget* w) {
+        cameras = int(qobject_cast<CameraPickerDialog*>(w)->list()->count());
+        static_cast<QDialog*>(w)->reject();
+    });
+    click(kCmdConnect);
+    ASSERT_GT(cameras, 0);
+    for (int camera = 0; camera < cameras; ++camera) {
+        SCOPED_TRACE("camera " + std::to_string(camera));
+        if (camera > 0)
+            restart();
+        connectTo(camera);
+        CControlPanel* p = frame->panel();
+        CKandroView* view = frame->view();
+        // What the camera holds for a list, in the list's words.
+        const std::map<QComboBox*, std::function<QString()>> rows = {
+            {p->rateBox(),
+             [&] {
+                 int fps = 0;
+                 view->GetRecordRate(&fps);
+                 return QString::number(fps);
+             }},
+            {p->sizeBox(),
+             [&] {
+                 int w = 0, h = 0;
+                 view->GetImageSize(&w, &h);
+                 return CControlPanel::ResolutionEntryFor(w, h);
+             }},
+            {p->shutterBox(),
+             [&] {
+                 int ns = 0;
+                 view->GetShutter(&ns);
+                 return CControlPanel::ShutterText(ns, view->rateCache());
+             }},
+            {p->triggerBox(),
+             [&] {
+                 int percent = -1;
+                 view->GetTriggerPosition(&percent);
+                 return percent == 0 ? QStringLiteral("Start") : percent == 100 ? QStringLiteral("End") : QStringLiteral("%1%").arg(percent);
+             }},
+            {p->typeBox(),
+             [&] {
+                 const QMap<QString, QString> names = {{".avi", "AVI"}, {".bmp", "BMP"}, {".tif", "TIFF"}, {".raw", "RAW"}};
+                 return names.value(SaveTypeExtension(view->saveType()), QStringLiteral("no type"));
+             }},
+        };
+        for (QComboBox* box : p->findChildren<QComboBox*>())
+            EXPECT_TRUE(rows.count(box)) << "a list of the panel with no row: what does its entry set?";
+        const auto choose = [&](QComboBox* box, int i) {
+            const QString entry = box->itemText(i);
+            SCOPED_TRACE(entry.toStdString());
+            const int said = int(prompt.texts().size());
+            box->setCurrentIndex(i);
+            emit box->activated(i);
+            QApplication::processEvents();
+            EXPECT_EQ(prompt.texts().mid(said).join('|').toStdString(), "");
+            EXPECT_EQ(rows.at(box)().toStdString(), entry.toStdString()) << "the camera holds another value";
+            EXPECT_EQ(box->currentText().toStdString(), entry.toStdString()) << "the list shows another entry";
+        };
+        const auto entries = [](QComboBox* box) {
+            QStringList texts;
+            for (int i = 0; i < box->count(); ++i)
+                texts << box->itemText(i);
+            return texts;
+        };
+        // The sizes and shutters at each rate.
+        for (const QString& rate : entries(p->rateBox())) {
+            SCOPED_TRACE("rate " + rate.toStdString());
+            choose(p->rateBox(), p->rateBox()->findText(rate));
+            for (QComboBox* box : {p->sizeBox(), p->shutterBox()}) {
+                ASSERT_GT(box->count(), 0) << "a rate offered with nothing to choose";
+                for (const QString& entry : entries(box))
+                    choose(box, box->findText(entry));
+            }
+        }
+        for (const QString& entry : entries(p->triggerBox()))
+            choose(p->triggerBox(), p->triggerBox()->findText(entry));
+        // Each type saves a recording in its type: the trigger frame and the one before.
+        p->folderEdit()->setText(dir.path() + "/");
+        p->rangeRadio()->setChecked(true);
+        p->startEdit()->setText("-1");
+        p->endEdit()->setText("0");
+        for (const QString& entry : entries(p->typeBox())) {
+            SCOPED_TRACE(entry.toStdString());
+            choose(p->typeBox(), p->typeBox()->findText(entry));
+            // A prefix each: the record of one recording would hold back the next.
+            p->prefixEdit()->setText(QStringLiteral("c%1%2").arg(camera).arg(entry.toLower()));
+            engageTriggerAndSave(camera);
+            const QFileInfo saved(view->lastSavedFile());
+            EXPECT_TRUE(saved.exists()) << saved.filePath().toStdString();
+            EXPECT_EQ(("." + saved.suffix()).toStdString(), SaveTypeExtension(view->saveType()).toStdString());
+            disengage();
+        }
+        EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join("|").toStdString();
+    }
 }
 
 // A camera that does not answer the connect: the library and the window each say so once, no
