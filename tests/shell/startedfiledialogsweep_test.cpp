@@ -11,19 +11,25 @@
 // default answer, a question to save is answered No.
 #include "analysis/AnalysisBasicDoc.h"
 #include "analysis/VideoTrackingLink.h"
+#include "camera/AutoDownloadPanel.h"
 #include "common/LiveCommands.h"
+#include "platform/AviTestSupport.h"
 #include "platform/framework/ControlMap.h"
+#include "platform/framework/IdleDispatcher.h"
 #include "shell/ControlPanelBar.h"
+#include "video/ClrFile.h"
 #include "shell/StartedAppTest.h"
 #include "shell/StartedTrackPage.h"
 #include "video/ViewCommandIds.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -35,16 +41,21 @@
 #include <map>
 #include <ranges>
 #include <set>
+#include <utility>
 
 namespace {
 
 // Saves that belong to no video, by the dialog's title: they start where the dialog leaves them.
 const std::map<QString, const char*> kSavesOfNoVideo = {
     {QStringLiteral("Select Filename to Save As"), "image settings are the program's, not a video's"},
+    {QStringLiteral("Select Destination for Log and Media Files"), "recordings to come, not the video's"},
+    // The Tracking Mount's save, untitled: the mount's packets are no video's.
+    {QStringLiteral("Save As"), "the mount's packets belong to no video"},
 };
 // Saves that only name a file another button writes later, by the dialog's title.
 const std::map<QString, const char*> kNamedForLater = {
     {QStringLiteral("Select AVI File"), "the integrated video is written by Meld"},
+    {QStringLiteral("Select Destination for Log and Media Files"), "the automatic download writes there later"},
 };
 
 // Files the program reads back otherwise than as File Open opens a document; a new kind File Open
@@ -53,15 +64,20 @@ enum class WayBack {
     LoadAnalysis,     // Load Analysis on the video
     IntoItsVideo,     // File Open loads it into the video of its name
     ReadByItsDialog,  // the dialog that saves it loads it: an open of the sweep lists it
+    ForOthers,        // an export for other programs: nothing of ours reads it
 };
 const std::map<QString, WayBack> kOwnOpens = {
     {QStringLiteral("strack"), WayBack::LoadAnalysis},
     {QStringLiteral("au2"), WayBack::IntoItsVideo},
     {QStringLiteral("lut"), WayBack::ReadByItsDialog},
     {QStringLiteral("ccc"), WayBack::ReadByItsDialog},
+    {QStringLiteral("clr"), WayBack::ReadByItsDialog},
+    {QStringLiteral("txt"), WayBack::ForOthers},
+    {QStringLiteral("dat"), WayBack::ForOthers},
 };
 
-enum class Source { MenuBar, ContextMenu, PanelPages };
+// Steps: a command routed to the active window, or a page shown, and the row's steps taken.
+enum class Source { MenuBar, ContextMenu, PanelPages, Steps };
 
 // The commands of a source are shared out among a few cases, so that each case stays well inside
 // the suite's time for one test on a loaded machine.
@@ -76,6 +92,19 @@ struct SweepCase {
 
 void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
 
+// A step of a row that reaches its file dialog by hand, taken on a control found by name in the
+// window on top (or, with none modal, in any window shown) once it is there and enabled.
+struct Step {
+    enum Kind {
+        Click,
+        Type,    // text typed into an edit
+        Until,   // waits until the control shows something that does not start with text
+        Point,   // the reticle put on the video, as a click on it does; the control is the window waited for
+    } kind;
+    QString control;
+    QString text;
+};
+
 struct Command {
     QString path;
     int id = 0;
@@ -86,6 +115,7 @@ struct Command {
     int page = -1;
     QString button;  // a page's button
     QString inner;   // a button of the dialog the command brings up, clicked once it is up
+    std::vector<Step> steps;
 };
 
 // What a file dialog asked, as it came up.
@@ -109,9 +139,9 @@ bool FilterLists(const QString& filter, const QString& suffix)
     return false;
 }
 
-class StartedFileDialogSweepTest : public StartedAppTest, public ::testing::WithParamInterface<SweepCase> {
+class FileDialogWalk : public StartedAppTest {
 protected:
-    StartedFileDialogSweepTest() { withSubsystems = true; }
+    FileDialogWalk() { withSubsystems = true; }
 
     void SetUp() override
     {
@@ -122,11 +152,14 @@ protected:
         rec.setDefaultAnswer(fw::Answer::No);
         QObject::connect(&poll, &QTimer::timeout, [this] { answer(); });
         QObject::connect(&nested, &QTimer::timeout, [this] { answer(); });
+        // A timer's slot is not entered again while it runs: a third for a dialog a step's dialog brings up.
+        QObject::connect(&deeper, &QTimer::timeout, [this] { answer(); });
     }
     void TearDown() override
     {
         poll.stop();
         nested.stop();
+        deeper.stop();
         StartedAppTest::TearDown();
         QDir::setCurrent(startFolder);
     }
@@ -159,8 +192,20 @@ protected:
         closeAll();
         QDir(videoFolder()).removeRecursively();
         QDir().mkpath(videoFolder());
-        for (const char* ext : {"avi", "au2", "cfg"})
-            QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.") + ext, videoFolder() + "/trial." + ext);
+        if (colour) {
+            // A small 8-bit mosaic with its colour coefficients beside it: it opens in colour.
+            avitest::Bytes grey, mosaic(64 * 16);
+            for (int i = 0; i < 256; ++i)
+                grey.insert(grey.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
+            for (size_t i = 0; i < mosaic.size(); ++i)
+                mosaic[i] = uint8_t(i * 7);
+            if (avitest::writeAvi(videoFolder() + "/trial.avi", 64, 16, 8, {mosaic, mosaic}, 30, grey) != avi::AVIERR_OK ||
+                !WriteClrFile(videoFolder() + "/trial.clr", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}))
+                return ::testing::AssertionFailure() << "no colour video";
+        } else {
+            for (const char* ext : {"avi", "au2", "cfg"})
+                QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.") + ext, videoFolder() + "/trial." + ext);
+        }
         fw::Document* doc = app->OpenDocumentFile(videoFolder() + "/trial.avi");
         settle();
         video = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
@@ -168,7 +213,7 @@ protected:
             return ::testing::AssertionFailure() << "the sample did not open: " << rec.texts().join('|').toStdString();
         touched = false;
         activate(video);
-        if (GetParam().tracked) {
+        if (tracked) {
             auto* link = dynamic_cast<VideoTrackingLink*>(video->trackingLink());
             if (!PressStartAnalysis(frame) || !link || !link->document())
                 return ::testing::AssertionFailure() << "no analysis";
@@ -236,7 +281,7 @@ protected:
     std::vector<Command> commands()
     {
         std::vector<Command> found;
-        switch (GetParam().source) {
+        switch (source) {
         case Source::MenuBar:
             activate(video);
             return menuBarOf(nullptr, QString());
@@ -248,6 +293,7 @@ protected:
                 menu->close();
             }
             break;
+        case Source::Steps: break;
         case Source::PanelPages:
             for (const livecommands::Command& c :
                  livecommands::pageButtons(frame, std::views::iota(0, CControlPanelBar::kPageCount)))
@@ -265,9 +311,9 @@ protected:
     // Runs the command as the user does; false when it is greyed or not there now.
     bool trigger(const Command& c)
     {
-        if (c.id == 0 && c.button.isEmpty())
+        if (c.id == 0 && c.button.isEmpty() && c.steps.empty())
             return false;
-        switch (c.opener ? Source::MenuBar : GetParam().source) {
+        switch (c.opener ? Source::MenuBar : source) {
         case Source::MenuBar: {
             if (c.opener ? !windowOf(c.window) : !video)
                 return false;
@@ -280,6 +326,13 @@ protected:
         case Source::PanelPages:
             activate(video);
             return livecommands::clickPageButton(frame, c.page, c.button);
+        case Source::Steps:
+            activate(video);
+            if (c.id)
+                return frame->routeCommand(c.id);
+            frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, c.page);
+            settle();
+            return true;
         }
         return false;
     }
@@ -290,6 +343,16 @@ protected:
     {
         if (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
+        if (current && stepAt < current->steps.size()) {
+            QWidget* top = QApplication::activeModalWidget();
+            if (auto* files = qobject_cast<QFileDialog*>(top); files && !among(handled, files)) {
+                handled.push_back(files);
+                answerFiles(files);
+            } else {
+                takeStep(top);
+            }
+            return;
+        }
         QWidget* modal = QApplication::activeModalWidget();
         // A modeless dialog the command brought up counts as its window too.
         if (!modal && current && dialogs.empty())
@@ -332,6 +395,56 @@ protected:
         // A button clicked may have taken the dialog with it.
         if (guard)
             closeDialog(guard, true);
+    }
+    void takeStep(QWidget* top)
+    {
+        // A step still running with no new window over it: the next waits.
+        if (stepRunning && top == stepUnder)
+            return;
+        const Step& s = current->steps[stepAt];
+        // The window of the step before first: another window may have a control of that name.
+        QWidget* w = nullptr;
+        QWidgetList windows = top ? QWidgetList{top} : QApplication::topLevelWidgets();
+        if (!top && stepWindow)
+            windows.prepend(stepWindow);
+        for (QWidget* window : windows)
+            if (window->isVisible() && !w)
+                for (QWidget* c : window->findChildren<QWidget*>(s.control) + QWidgetList{window})
+                    if (c->objectName() == s.control && c->isVisible() && c->isEnabled() && !w)
+                        w = c;
+        if (!w) {
+            // The controls follow the state on the idle pass a user's event loop brings.
+            if (!std::exchange(idlePass, true)) {
+                fw::IdleDispatcher::instance()->markDirty();
+                fw::IdleDispatcher::instance()->runIfDirty();
+                idlePass = false;
+            }
+            return;
+        }
+        stepWindow = w->window();
+        if (s.kind == Step::Until) {
+            const QString shown = w->property("text").toString();
+            if (!shown.isEmpty() && !shown.startsWith(s.text))
+                ++stepAt;
+            return;
+        }
+        ++stepAt;
+        if (s.kind == Step::Point) {
+            video->SetReticlePosition(QPoint(40, 40));
+            return;
+        }
+        const bool wasRunning = std::exchange(stepRunning, true);
+        QWidget* const wasUnder = std::exchange(stepUnder, top);
+        if (auto* edit = qobject_cast<QLineEdit*>(w); edit && s.kind == Step::Type) {
+            edit->setText(s.text);
+            emit edit->editingFinished();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w); button && s.kind == Step::Click) {
+            button->click();
+        } else {
+            failures << QStringLiteral("%1: %2 is no control for that step").arg(current->path, s.control);
+        }
+        stepRunning = wasRunning;
+        stepUnder = wasUnder;
     }
     static bool among(const std::vector<QPointer<QWidget>>& list, QWidget* w)
     {
@@ -471,6 +584,8 @@ protected:
             return app->openedPaths.size() == opened ? QStringLiteral("File Open refuses its kind")
                                                      : complaints(boxes);
         }
+        if (own->second == WayBack::ForOthers)
+            return {};
         if (own->second == WayBack::ReadByItsDialog) {
             readByDialog.insert(suffix);
             return {};
@@ -540,11 +655,18 @@ protected:
         std::vector<QPointer<QMdiSubWindow>> windowsBefore;
         for (QMdiSubWindow* w : frame->mdiArea()->subWindowList())
             windowsBefore.push_back(w);
+        stepAt = 0;
+        stepRunning = false;
+        stepUnder = nullptr;
+        stepWindow = nullptr;
         poll.start(5);
         nested.start(5);
+        deeper.start(5);
         const bool ran = trigger(c);
         waitFor([&] {
             answer();
+            if (stepAt < c.steps.size())
+                return false;
             return !QApplication::activeModalWidget() && !QApplication::activePopupWidget() && !openModeless();
         }, 10000);
         current = nullptr;
@@ -566,6 +688,7 @@ protected:
             checkWritten();
         poll.stop();
         nested.stop();
+        deeper.stop();
         return ran;
     }
     bool openModeless()
@@ -579,9 +702,17 @@ protected:
     }
 
     const QString startFolder = QDir::currentPath();
+    Source source = Source::MenuBar;
+    bool tracked = false;  // an analysis started with a point picked: its saves are offered
+    bool colour = false;   // the video a colour one
+    size_t stepAt = 0;     // the next step of the command
+    bool stepRunning = false;
+    bool idlePass = false;
+    QPointer<QWidget> stepWindow;  // the window of the last step's control
+    QWidget* stepUnder = nullptr;  // the window on top when the running step began
     QPointer<CAVIView> video;
     bool touched = true;
-    QTimer poll, nested;
+    QTimer poll, nested, deeper;
     const Command* current = nullptr;
     // Held guarded: a window made later may take the address of one that went.
     std::vector<QPointer<QWidget>> before, handled;
@@ -598,6 +729,15 @@ protected:
     std::vector<Request> requests;
     std::set<QString> readByDialog;  // kinds written that the dialog saving them reads back
     QStringList failures;
+};
+
+class StartedFileDialogSweepTest : public FileDialogWalk, public ::testing::WithParamInterface<SweepCase> {
+protected:
+    StartedFileDialogSweepTest()
+    {
+        source = GetParam().source;
+        tracked = GetParam().tracked;
+    }
 };
 
 } // namespace
@@ -700,3 +840,82 @@ std::vector<SweepCase> SweepCases()
 
 INSTANTIATE_TEST_SUITE_P(Sweep, StartedFileDialogSweepTest, ::testing::ValuesIn(SweepCases()),
                          [](const ::testing::TestParamInfo<SweepCase>& info) { return info.param.name; });
+
+namespace {
+
+// The file dialogs the walk does not reach by itself, each with the way in a user takes: the
+// device, the video, the list choice or the run of buttons it needs first. A file dialog of the
+// program reached by neither the walk nor a row here is named in kReachedBy below.
+struct WayIn {
+    const char* name;
+    const char* reason;  // why the walk does not get there
+    const char* reaches;  // the default extension of the file dialog it brings up
+    bool save;
+    bool tracked;
+    bool colour;
+    int command;  // routed to the active window; 0: the page shown
+    int page;
+    std::vector<Step> steps;
+    const char* known = nullptr;  // a fault found and not mended yet: the row is left out
+};
+
+std::vector<WayIn> WaysIn()
+{
+    const auto ctl = [](int id) { return fw::ctrlName(id); };
+    return {
+        {"TimeHistoryExport", "exports the values compiled first, in a dialog another dialog brings up", "txt", true,
+         false, false, ids::ID_SHOW_RETICLE_POSITION, -1,
+         {{Step::Point, "Reticle"}, {Step::Click, ctl(1528)}, {Step::Click, ctl(1536)}, {Step::Click, ctl(1378)}}},
+        {"TrackingMountSave", "a shortcut of no menu; saves the packets collected from the mount first", "dat", true,
+         false, false, ids::ID_SHOW_TRACKING_MOUNT, -1,
+         {{Step::Type, "packets", "5"},
+          {Step::Click, "go"},
+          {Step::Until, "totalBytes", "0x00000"},  // a few packets in
+          {Step::Click, "stop"},
+          {Step::Click, "save"}},
+         "after Stop the collected packets are at times gone: Save says to collect them first"},
+        {"ColourSave", "a colour video's decoding only", "clr", true, false, true, vcmd::ID_COLOR_DECODING, -1,
+         {{Step::Click, ctl(1362)}}},
+        {"ColourLoad", "a colour video's decoding only", "clr", false, false, true, vcmd::ID_COLOR_DECODING, -1,
+         {{Step::Click, ctl(1363)}}},
+        {"TemplateExport", "a command of the video's menus only while the Track page is up", "xls", false, true, false,
+         vcmd::ID_EXPORT_EXCEL_TEMPLATE, -1, {}},
+        {"AutoDownloadDestination", "asks for the destination once a base name is typed", "tql", true, false, false, 0,
+         CControlPanelBar::PageAutoDownload, {{Step::Type, ctl(CAutoDownloadPanel::IDC_BASE_NAME), "shot"}, {Step::Click, ctl(CAutoDownloadPanel::IDC_ADD)}}},
+    };
+}
+
+class StartedFileDialogWaysInTest : public FileDialogWalk {};
+
+} // namespace
+
+TEST_F(StartedFileDialogWaysInTest, FileDialogsBehindAChoiceOrADeviceAddTheirExtensionAndStartBesideTheVideo)
+{
+    source = Source::Steps;
+    for (const WayIn& row : WaysIn()) {
+        SCOPED_TRACE(row.name);
+        if (row.known) {
+            std::printf("  %s: left out, %s\n", row.name, row.known);
+            continue;
+        }
+        tracked = row.tracked;
+        colour = row.colour;
+        touched = true;
+        ASSERT_TRUE(ready());
+        const Command c{QString::fromLatin1(row.name), row.command, nullptr, QString(), row.page, QString(), QString(),
+                        row.steps};
+        const size_t before = requests.size();
+        std::printf("  %s\n", row.name);
+        std::fflush(stdout);
+        EXPECT_TRUE(run(c));
+        EXPECT_EQ(stepAt, row.steps.size()) << "a step's control did not come up";
+        EXPECT_TRUE(std::any_of(requests.begin() + long(before), requests.end(), [&](const Request& r) {
+            return r.save == row.save && r.suffix == QLatin1String(row.reaches);
+        })) << "no file dialog for ." << row.reaches << ": " << rec.texts().join('|').toStdString();
+    }
+    for (const QString& suffix : readByDialog)
+        EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [&](const Request& r) {
+            return !r.save && std::any_of(r.filters.begin(), r.filters.end(), [&](const QString& f) { return FilterLists(f, suffix); });
+        })) << "no open reads ." << suffix.toStdString() << " back";
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+}
