@@ -856,7 +856,6 @@ struct WayIn {
     int command;  // routed to the active window; 0: the page shown
     int page;
     std::vector<Step> steps;
-    const char* known = nullptr;  // a fault found and not mended yet: the row is left out
 };
 
 std::vector<WayIn> WaysIn()
@@ -872,8 +871,7 @@ std::vector<WayIn> WaysIn()
           {Step::Click, "go"},
           {Step::Until, "totalBytes", "0x00000"},  // a few packets in
           {Step::Click, "stop"},
-          {Step::Click, "save"}},
-         "after Stop the collected packets are at times gone: Save says to collect them first"},
+          {Step::Click, "save"}}},
         {"ColourSave", "a colour video's decoding only", "clr", true, false, true, vcmd::ID_COLOR_DECODING, -1,
          {{Step::Click, ctl(1362)}}},
         {"ColourLoad", "a colour video's decoding only", "clr", false, false, true, vcmd::ID_COLOR_DECODING, -1,
@@ -894,10 +892,6 @@ TEST_F(StartedFileDialogWaysInTest, FileDialogsBehindAChoiceOrADeviceAddTheirExt
     source = Source::Steps;
     for (const WayIn& row : WaysIn()) {
         SCOPED_TRACE(row.name);
-        if (row.known) {
-            std::printf("  %s: left out, %s\n", row.name, row.known);
-            continue;
-        }
         tracked = row.tracked;
         colour = row.colour;
         touched = true;
