@@ -29,6 +29,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -472,6 +473,13 @@ protected:
         r.selectedFilter = files->selectedNameFilter();
         r.filters = files->nameFilters();
         r.startFolder = QDir(files->directory().absolutePath()).absolutePath();
+        if (!retyping.isEmpty()) {
+            // The name of the file written once, typed once; the dialog brought back is cancelled.
+            if (files->acceptMode() != QFileDialog::AcceptSave || std::exchange(retyped, true) ||
+                !typeAndAccept(files, retyping))
+                files->reject();
+            return;
+        }
         if (!reopenPath.isEmpty()) {
             reopenRequest = r;
             if (!typeAndAccept(files, reopenPath))
@@ -502,12 +510,20 @@ protected:
     // The name typed and the dialog accepted; false when it stays up.
     static bool typeAndAccept(QFileDialog* files, const QString& name)
     {
+        // The folder's files listed first: the proposed one, selected as it comes in, would
+        // otherwise take the typed name's place.
+        if (auto* model = files->findChild<QFileSystemModel*>())
+            waitFor([&] {
+                const QModelIndex folder = model->index(files->directory().absolutePath());
+                return model->rowCount(folder) > 0 && !model->canFetchMore(folder);
+            }, 2000);
         files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
         // The proposed file, selected in the list once the folder has loaded, is let go as typing
         // lets it go: the typed name is the one taken.
         for (QAbstractItemView* list : files->findChildren<QAbstractItemView*>())
             if (list->selectionModel())
                 list->clearSelection();
+        files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
         QMetaObject::invokeMethod(files, "accept");
         return !files->isVisible();
     }
@@ -538,9 +554,9 @@ protected:
     // What a save answered with the typed name wrote: the file of the name and the extension its
     // filter lists, which goes back into the program. Files written beside it (a video's data) are
     // its own business.
-    void checkWritten()
+    void checkWritten(const Command& c)
     {
-        const Request& r = typedRequest;
+        const Request r = typedRequest;
         QStringList written;
         QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -563,9 +579,36 @@ protected:
         const QString path = *listed;
         if (QFileInfo(path).absolutePath() != r.startFolder)
             fail(r, QStringLiteral("wrote into %1, not where it started").arg(QFileInfo(path).absolutePath()));
+        checkAsksBeforeReplacing(c, r, path);
         const QString taken = goesBack(path);
         if (!taken.isEmpty())
             fail(r, QStringLiteral("%1 does not go back: %2").arg(QFileInfo(path).fileName(), taken));
+    }
+    // The command run again and the same name typed: the file written is replaced only once the
+    // user says so (a question naming it, answered No), and stays as it was.
+    void checkAsksBeforeReplacing(const Command& c, const Request& r, const QString& path)
+    {
+        QFile file(path);
+        const QByteArray before = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        file.close();
+        const int boxes = int(rec.calls().size());
+        retyping = QFileInfo(path).completeBaseName();
+        retyped = false;
+        const auto buttons = innerButtons;
+        run(c);
+        innerButtons = buttons;
+        retyping.clear();
+        if (!retyped)
+            return;
+        bool asked = false;
+        for (size_t i = size_t(boxes); i < rec.calls().size(); ++i)
+            asked = asked || (rec.calls()[i].buttons != fw::Prompt::Buttons::Ok &&
+                              rec.calls()[i].text.contains(QFileInfo(path).fileName()));
+        if (!asked) {
+            fail(r, QStringLiteral("replaces %1 unasked").arg(QFileInfo(path).fileName()));
+        }
+        else if (file.open(QIODevice::ReadOnly) && file.readAll() != before)
+            fail(r, QStringLiteral("%1 replaced though the answer was No").arg(QFileInfo(path).fileName()));
     }
     // Opens the file as the program opens its kind; empty when taken, else what went wrong.
     QString goesBack(const QString& path)
@@ -685,7 +728,7 @@ protected:
                     windowKinds.emplace(kind, std::make_shared<Command>(c));
             }
         if (!typed.isEmpty() && !quiet)
-            checkWritten();
+            checkWritten(c);
         poll.stop();
         nested.stop();
         deeper.stop();
@@ -724,6 +767,8 @@ protected:
     QString typed;
     int names = 0;
     Request typedRequest;
+    QString retyping;  // a name typed again, to see a save ask before it replaces its file
+    bool retyped = false;
     QString reopenPath;
     Request reopenRequest;
     std::vector<Request> requests;
