@@ -923,12 +923,42 @@ std::vector<WayIn> WaysIn()
          {{Step::Click, ctl(1363)}}},
         {"TemplateExport", "a command of the video's menus only while the Track page is up", "xls", false, true, false,
          vcmd::ID_EXPORT_EXCEL_TEMPLATE, -1, {}},
+        {"TextExport", "the export's text format is a command of the video's menus only while the Track page is up",
+         "txt", true, true, false, vcmd::ID_EXPORT_TEXT, -1, {}},
         {"AutoDownloadDestination", "asks for the destination once a base name is typed", "tql", true, false, false, 0,
          CControlPanelBar::PageAutoDownload, {{Step::Type, ctl(CAutoDownloadPanel::IDC_BASE_NAME), "shot"}, {Step::Click, ctl(CAutoDownloadPanel::IDC_ADD)}}},
     };
 }
 
 class StartedFileDialogWaysInTest : public FileDialogWalk {};
+
+// Where the program's sources bring up a file dialog, by file: how many places, and the rows above
+// that reach those the walk does not. A place added or gone fails until this table says how the
+// sweep reaches it.
+struct FileDialogPlaces {
+    const char* file;
+    int places;
+    std::vector<const char*> rows;  // none: the walk reaches them all
+};
+const FileDialogPlaces kFileDialogPlaces[] = {
+    {"analysis/AnalysisView.cpp", 1, {}},
+    {"analysis/CalibrationDlg.cpp", 2, {}},
+    {"analysis/PixelDialogs.cpp", 1, {"TimeHistoryExport"}},
+    {"analysis/SpreadsheetAnalysisPanel.cpp", 2, {}},
+    {"analysis/TrackCommands.cpp", 3, {"TemplateExport", "TextExport"}},
+    {"analysis/TrackingExport.cpp", 1, {}},
+    {"analysis/VideoTrackingLink.cpp", 1, {}},  // the calibration's requests, given the video's folder
+    {"camera/AutoDownloadPanel.cpp", 1, {"AutoDownloadDestination"}},
+    {"externaldata/analog/DataManagerPanel.cpp", 2, {}},
+    {"externaldata/analog/DataSheet.cpp", 1, {}},
+    {"externaldata/timing/TrackingMountDlg.cpp", 1, {"TrackingMountSave"}},
+    {"kandro/MainFrame.cpp", 1, {}},  // kandro's folder picker, answered by its own started tests
+    {"shell/LoadVideoDlg.cpp", 1, {}},
+    {"video/CameraColorAdjustDlg.cpp", 1, {"ColourSave", "ColourLoad"}},
+    {"video/ImageSettingsDlg.cpp", 1, {}},
+    {"video/MeldVideoDlg.cpp", 1, {}},
+    {"video/SaveVideoDlg.cpp", 1, {}},
+};
 
 } // namespace
 
@@ -957,4 +987,43 @@ TEST_F(StartedFileDialogWaysInTest, FileDialogsBehindAChoiceOrADeviceAddTheirExt
             return !r.save && std::any_of(r.filters.begin(), r.filters.end(), [&](const QString& f) { return FilterLists(f, suffix); });
         })) << "no open reads ." << suffix.toStdString() << " back";
     EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+}
+
+TEST(FileDialogPlacesTest, EveryFileDialogOfTheSourcesIsReachedByTheWalkOrARow)
+{
+    // A place is a save asked for, a request made or a dialog built; the shared road
+    // (platform/widgets/FileDialogs, the analysis's chooser) is none of its own.
+    const QRegularExpression opening(QStringLiteral(
+        R"(ChooseSavePath\(|QFileDialog::get\w+\(|new QFileDialog\(|QFileDialog \w+\(|public QFileDialog|FileRequest \w+( =|;))"));
+    std::map<QString, int> found;
+    const QDir source(QStringLiteral(TAVRO_SOURCE_DIR));
+    for (const char* folder : {"analysis", "camera", "core", "externaldata", "kandro", "platform", "shell", "sorn", "timecard", "video"}) {
+        QDirIterator it(source.filePath(QString::fromLatin1(folder)), {QStringLiteral("*.cpp")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = source.relativeFilePath(path);
+            if (relative == QLatin1String("platform/widgets/FileDialogs.cpp") || relative == QLatin1String("analysis/FileChooser.cpp"))
+                continue;
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << relative.toStdString();
+            const int places = int(QString::fromUtf8(file.readAll()).count(opening));
+            if (places > 0)
+                found[relative] = places;
+        }
+    }
+    std::set<QString> rows;
+    for (const WayIn& row : WaysIn())
+        rows.insert(QString::fromLatin1(row.name));
+    std::map<QString, int> listed;
+    for (const FileDialogPlaces& p : kFileDialogPlaces) {
+        listed[QString::fromLatin1(p.file)] = p.places;
+        for (const char* row : p.rows)
+            EXPECT_TRUE(rows.count(QString::fromLatin1(row))) << p.file << ": no row " << row;
+    }
+    for (const auto& [file, places] : found)
+        EXPECT_EQ(places, listed.count(file) ? listed[file] : 0)
+            << file.toStdString() << ": a file dialog with no row; name the way the sweep reaches it";
+    for (const auto& [file, places] : listed)
+        EXPECT_TRUE(found.count(file)) << file.toStdString() << " brings up no file dialog any more";
 }
