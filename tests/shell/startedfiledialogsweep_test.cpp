@@ -4,7 +4,12 @@
 // menu bar of each kind of window they open beside the video. Each file dialog is checked as it
 // comes: a save has a default extension its chosen filter lists and starts in the video's folder;
 // an open lists its default extension. A save is answered with a name typed without extension: what
-// it writes carries the extension and goes back into the program.
+// it writes carries the extension and goes back into the program; the save run again with the same
+// name asks before it writes over the file, and No leaves the file as it was.
+//
+// The file dialogs behind a device, a colour video or a run of buttons are reached by the rows of
+// WaysIn, with the same checks; a place in the sources that brings up a file dialog and is not in
+// kFileDialogPlaces fails.
 //
 // By rule: the command that ends the program is left out; a dialog before a file dialog is
 // accepted (its file dialog lies behind it), after one too (the save goes on); a box takes its
