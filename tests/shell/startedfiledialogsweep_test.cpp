@@ -64,13 +64,6 @@ const std::map<QString, const char*> kNamedForLater = {
     {QStringLiteral("Select Destination for Log and Media Files"), "the automatic download writes there later"},
 };
 
-// Saves that, run again with the same name, write over the file without a word, by the command:
-// faults found and not mended yet.
-const std::map<QString, const char*> kReplacingKnown = {
-    {QStringLiteral("CAnalysisBasicView:File/Save"), "the measurements window's save of its video asks nothing"},
-    {QStringLiteral("CAnalysisBasicView:File/Save As..."), "the measurements window's save of its video asks nothing"},
-};
-
 // Files the program reads back otherwise than as File Open opens a document; a new kind File Open
 // refuses, written with no row here, fails.
 enum class WayBack {
@@ -600,11 +593,11 @@ protected:
     // user says so (answered No), and stays as it was.
     void checkAsksBeforeReplacing(const Command& c, const Request& r, const QString& path)
     {
-        if (kReplacingKnown.count(c.path))
-            return;
         QFile file(path);
         const QByteArray before = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         file.close();
+        // An earlier command may have switched the question off ("Automatically overwrite").
+        frame->systemConfig().SetPromptBeforeOverwrite(true);
         const int boxes = int(rec.calls().size());
         retyping = QFileInfo(path).completeBaseName();
         retyped = false;
