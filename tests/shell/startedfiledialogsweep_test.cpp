@@ -51,12 +51,12 @@
 
 namespace {
 
-// Saves that belong to no video, by the dialog's title: they start where the dialog leaves them.
+// Saves that belong to no video, by the dialog's title and default extension (two saves have no
+// title of their own): they start where the dialog leaves them.
 const std::map<QString, const char*> kSavesOfNoVideo = {
-    {QStringLiteral("Select Filename to Save As"), "image settings are the program's, not a video's"},
-    {QStringLiteral("Select Destination for Log and Media Files"), "recordings to come, not the video's"},
-    // The Tracking Mount's save, untitled: the mount's packets are no video's.
-    {QStringLiteral("Save As"), "the mount's packets belong to no video"},
+    {QStringLiteral("Select Filename to Save As .lut"), "image settings are the program's, not a video's"},
+    {QStringLiteral("Select Destination for Log and Media Files .tql"), "recordings to come, not the video's"},
+    {QStringLiteral("Save As .dat"), "the Tracking Mount's packets belong to no video"},
 };
 // Saves that only name a file another button writes later, by the dialog's title.
 const std::map<QString, const char*> kNamedForLater = {
@@ -544,7 +544,7 @@ protected:
                 fail(r, QStringLiteral("no default extension"));
             else if (!FilterLists(r.selectedFilter, r.suffix))
                 fail(r, QStringLiteral("the filter does not list .%1").arg(r.suffix));
-            if (!kSavesOfNoVideo.count(r.title) && r.startFolder != videoFolder())
+            if (!kSavesOfNoVideo.count(r.title + " ." + r.suffix) && r.startFolder != videoFolder())
                 fail(r, QStringLiteral("starts in %1, not the video's folder").arg(QDir(dir.path()).relativeFilePath(r.startFolder)));
         } else if (!r.suffix.isEmpty() &&
                    std::none_of(r.filters.begin(), r.filters.end(), [&](const QString& f) { return FilterLists(f, r.suffix); })) {
