@@ -135,10 +135,9 @@ CTrackingMountDlg::CTrackingMountDlg(QStringList ports, std::function<QString()>
         value(QString::fromLatin1(name))->setText(QStringLiteral("0x00000000"));
 
     connect(m_go, &QPushButton::clicked, this, &CTrackingMountDlg::OnGo);
-    connect(m_stop, &QPushButton::clicked, this, [this] {
-        if (m_reader)
-            m_reader->stop();
-    });
+    // Stop hands the packets over before it returns: a Save pressed at once saves them rather
+    // than finding none while the reader winds down.
+    connect(m_stop, &QPushButton::clicked, this, &CTrackingMountDlg::StopCollection);
     connect(m_save, &QPushButton::clicked, this, &CTrackingMountDlg::OnSave);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_packets, &QLineEdit::textEdited, this, &CTrackingMountDlg::updateFillTime);

@@ -9,13 +9,12 @@
 #include "externaldata/timing/TrackingMountDlg.h"
 
 #include "common/TestFiles.h"
+#include "platform/framework/RecordingPrompt.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -57,18 +56,18 @@ TEST(SaveChoosers, ANameTypedWithoutItsExtensionIsThatTypesFileAndAskedAboutWhen
     for (const Case& c : cases) {
         TestDir dir;
         writeAll(dir.file(c.existing), "kept");
-        QString asked, filter;
+        fw::RecordingPrompt rec;
+        rec.setDefaultAnswer(fw::Answer::Yes);
+        fw::ScopedPrompt scoped(rec);
+        QString filter;
         onModal<QFileDialog>([&](QFileDialog* files) {
             filter = files->selectedNameFilter();
             files->setDirectory(dir.path());
             files->selectFile(QFileInfo(c.existing).completeBaseName());
-            onModal<QMessageBox>([&](QMessageBox* box) {
-                asked = box->text();
-                box->button(QMessageBox::Yes)->click();
-            });
             QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
         });
         const QString chosen = c.choose();
+        const QString asked = rec.texts().join('|');
         EXPECT_EQ(chosen.toStdString(), dir.file(c.existing).toStdString()) << c.what;
         EXPECT_TRUE(asked.contains(c.existing)) << c.what << ": " << asked.toStdString();
         EXPECT_TRUE(filter.contains(QStringLiteral("*.") + QFileInfo(c.existing).suffix())) << c.what << ": " << filter.toStdString();

@@ -4,26 +4,38 @@
 // menu bar of each kind of window they open beside the video. Each file dialog is checked as it
 // comes: a save has a default extension its chosen filter lists and starts in the video's folder;
 // an open lists its default extension. A save is answered with a name typed without extension: what
-// it writes carries the extension and goes back into the program.
+// it writes carries the extension and goes back into the program; the save run again with the same
+// name asks before it writes over the file, and No leaves the file as it was.
+//
+// The file dialogs behind a device, a colour video or a run of buttons are reached by the rows of
+// WaysIn, with the same checks; a place in the sources that brings up a file dialog and is not in
+// kFileDialogPlaces fails.
 //
 // By rule: the command that ends the program is left out; a dialog before a file dialog is
 // accepted (its file dialog lies behind it), after one too (the save goes on); a box takes its
 // default answer, a question to save is answered No.
 #include "analysis/AnalysisBasicDoc.h"
 #include "analysis/VideoTrackingLink.h"
+#include "camera/AutoDownloadPanel.h"
 #include "common/LiveCommands.h"
+#include "platform/AviTestSupport.h"
 #include "platform/framework/ControlMap.h"
+#include "platform/framework/IdleDispatcher.h"
 #include "shell/ControlPanelBar.h"
+#include "video/ClrFile.h"
 #include "shell/StartedAppTest.h"
 #include "shell/StartedTrackPage.h"
 #include "video/ViewCommandIds.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -35,16 +47,21 @@
 #include <map>
 #include <ranges>
 #include <set>
+#include <utility>
 
 namespace {
 
-// Saves that belong to no video, by the dialog's title: they start where the dialog leaves them.
+// Saves that belong to no video, by the dialog's title and default extension (two saves have no
+// title of their own): they start where the dialog leaves them.
 const std::map<QString, const char*> kSavesOfNoVideo = {
-    {QStringLiteral("Select Filename to Save As"), "image settings are the program's, not a video's"},
+    {QStringLiteral("Select Filename to Save As .lut"), "image settings are the program's, not a video's"},
+    {QStringLiteral("Select Destination for Log and Media Files .tql"), "recordings to come, not the video's"},
+    {QStringLiteral("Save As .dat"), "the Tracking Mount's packets belong to no video"},
 };
 // Saves that only name a file another button writes later, by the dialog's title.
 const std::map<QString, const char*> kNamedForLater = {
     {QStringLiteral("Select AVI File"), "the integrated video is written by Meld"},
+    {QStringLiteral("Select Destination for Log and Media Files"), "the automatic download writes there later"},
 };
 
 // Files the program reads back otherwise than as File Open opens a document; a new kind File Open
@@ -53,15 +70,20 @@ enum class WayBack {
     LoadAnalysis,     // Load Analysis on the video
     IntoItsVideo,     // File Open loads it into the video of its name
     ReadByItsDialog,  // the dialog that saves it loads it: an open of the sweep lists it
+    ForOthers,        // an export for other programs: nothing of ours reads it
 };
 const std::map<QString, WayBack> kOwnOpens = {
     {QStringLiteral("strack"), WayBack::LoadAnalysis},
     {QStringLiteral("au2"), WayBack::IntoItsVideo},
     {QStringLiteral("lut"), WayBack::ReadByItsDialog},
     {QStringLiteral("ccc"), WayBack::ReadByItsDialog},
+    {QStringLiteral("clr"), WayBack::ReadByItsDialog},
+    {QStringLiteral("txt"), WayBack::ForOthers},
+    {QStringLiteral("dat"), WayBack::ForOthers},
 };
 
-enum class Source { MenuBar, ContextMenu, PanelPages };
+// Steps: a command routed to the active window, or a page shown, and the row's steps taken.
+enum class Source { MenuBar, ContextMenu, PanelPages, Steps };
 
 // The commands of a source are shared out among a few cases, so that each case stays well inside
 // the suite's time for one test on a loaded machine.
@@ -76,6 +98,19 @@ struct SweepCase {
 
 void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
 
+// A step of a row that reaches its file dialog by hand, taken on a control found by name in the
+// window on top (or, with none modal, in any window shown) once it is there and enabled.
+struct Step {
+    enum Kind {
+        Click,
+        Type,    // text typed into an edit
+        Until,   // waits until the control shows something that does not start with text
+        Point,   // the reticle put on the video, as a click on it does; the control is the window waited for
+    } kind;
+    QString control;
+    QString text;
+};
+
 struct Command {
     QString path;
     int id = 0;
@@ -86,6 +121,7 @@ struct Command {
     int page = -1;
     QString button;  // a page's button
     QString inner;   // a button of the dialog the command brings up, clicked once it is up
+    std::vector<Step> steps;
 };
 
 // What a file dialog asked, as it came up.
@@ -109,9 +145,9 @@ bool FilterLists(const QString& filter, const QString& suffix)
     return false;
 }
 
-class StartedFileDialogSweepTest : public StartedAppTest, public ::testing::WithParamInterface<SweepCase> {
+class FileDialogWalk : public StartedAppTest {
 protected:
-    StartedFileDialogSweepTest() { withSubsystems = true; }
+    FileDialogWalk() { withSubsystems = true; }
 
     void SetUp() override
     {
@@ -122,11 +158,14 @@ protected:
         rec.setDefaultAnswer(fw::Answer::No);
         QObject::connect(&poll, &QTimer::timeout, [this] { answer(); });
         QObject::connect(&nested, &QTimer::timeout, [this] { answer(); });
+        // A timer's slot is not entered again while it runs: a third for a dialog a step's dialog brings up.
+        QObject::connect(&deeper, &QTimer::timeout, [this] { answer(); });
     }
     void TearDown() override
     {
         poll.stop();
         nested.stop();
+        deeper.stop();
         StartedAppTest::TearDown();
         QDir::setCurrent(startFolder);
     }
@@ -159,8 +198,20 @@ protected:
         closeAll();
         QDir(videoFolder()).removeRecursively();
         QDir().mkpath(videoFolder());
-        for (const char* ext : {"avi", "au2", "cfg"})
-            QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.") + ext, videoFolder() + "/trial." + ext);
+        if (colour) {
+            // A small 8-bit mosaic with its colour coefficients beside it: it opens in colour.
+            avitest::Bytes grey, mosaic(64 * 16);
+            for (int i = 0; i < 256; ++i)
+                grey.insert(grey.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
+            for (size_t i = 0; i < mosaic.size(); ++i)
+                mosaic[i] = uint8_t(i * 7);
+            if (avitest::writeAvi(videoFolder() + "/trial.avi", 64, 16, 8, {mosaic, mosaic}, 30, grey) != avi::AVIERR_OK ||
+                !WriteClrFile(videoFolder() + "/trial.clr", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}))
+                return ::testing::AssertionFailure() << "no colour video";
+        } else {
+            for (const char* ext : {"avi", "au2", "cfg"})
+                QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.") + ext, videoFolder() + "/trial." + ext);
+        }
         fw::Document* doc = app->OpenDocumentFile(videoFolder() + "/trial.avi");
         settle();
         video = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
@@ -168,7 +219,7 @@ protected:
             return ::testing::AssertionFailure() << "the sample did not open: " << rec.texts().join('|').toStdString();
         touched = false;
         activate(video);
-        if (GetParam().tracked) {
+        if (tracked) {
             auto* link = dynamic_cast<VideoTrackingLink*>(video->trackingLink());
             if (!PressStartAnalysis(frame) || !link || !link->document())
                 return ::testing::AssertionFailure() << "no analysis";
@@ -236,7 +287,7 @@ protected:
     std::vector<Command> commands()
     {
         std::vector<Command> found;
-        switch (GetParam().source) {
+        switch (source) {
         case Source::MenuBar:
             activate(video);
             return menuBarOf(nullptr, QString());
@@ -248,6 +299,7 @@ protected:
                 menu->close();
             }
             break;
+        case Source::Steps: break;
         case Source::PanelPages:
             for (const livecommands::Command& c :
                  livecommands::pageButtons(frame, std::views::iota(0, CControlPanelBar::kPageCount)))
@@ -265,9 +317,9 @@ protected:
     // Runs the command as the user does; false when it is greyed or not there now.
     bool trigger(const Command& c)
     {
-        if (c.id == 0 && c.button.isEmpty())
+        if (c.id == 0 && c.button.isEmpty() && c.steps.empty())
             return false;
-        switch (c.opener ? Source::MenuBar : GetParam().source) {
+        switch (c.opener ? Source::MenuBar : source) {
         case Source::MenuBar: {
             if (c.opener ? !windowOf(c.window) : !video)
                 return false;
@@ -280,6 +332,13 @@ protected:
         case Source::PanelPages:
             activate(video);
             return livecommands::clickPageButton(frame, c.page, c.button);
+        case Source::Steps:
+            activate(video);
+            if (c.id)
+                return frame->routeCommand(c.id);
+            frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, c.page);
+            settle();
+            return true;
         }
         return false;
     }
@@ -290,6 +349,16 @@ protected:
     {
         if (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
+        if (current && stepAt < current->steps.size()) {
+            QWidget* top = QApplication::activeModalWidget();
+            if (auto* files = qobject_cast<QFileDialog*>(top); files && !among(handled, files)) {
+                handled.push_back(files);
+                answerFiles(files);
+            } else {
+                takeStep(top);
+            }
+            return;
+        }
         QWidget* modal = QApplication::activeModalWidget();
         // A modeless dialog the command brought up counts as its window too.
         if (!modal && current && dialogs.empty())
@@ -333,6 +402,56 @@ protected:
         if (guard)
             closeDialog(guard, true);
     }
+    void takeStep(QWidget* top)
+    {
+        // A step still running with no new window over it: the next waits.
+        if (stepRunning && top == stepUnder)
+            return;
+        const Step& s = current->steps[stepAt];
+        // The window of the step before first: another window may have a control of that name.
+        QWidget* w = nullptr;
+        QWidgetList windows = top ? QWidgetList{top} : QApplication::topLevelWidgets();
+        if (!top && stepWindow)
+            windows.prepend(stepWindow);
+        for (QWidget* window : windows)
+            if (window->isVisible() && !w)
+                for (QWidget* c : window->findChildren<QWidget*>(s.control) + QWidgetList{window})
+                    if (c->objectName() == s.control && c->isVisible() && c->isEnabled() && !w)
+                        w = c;
+        if (!w) {
+            // The controls follow the state on the idle pass a user's event loop brings.
+            if (!std::exchange(idlePass, true)) {
+                fw::IdleDispatcher::instance()->markDirty();
+                fw::IdleDispatcher::instance()->runIfDirty();
+                idlePass = false;
+            }
+            return;
+        }
+        stepWindow = w->window();
+        if (s.kind == Step::Until) {
+            const QString shown = w->property("text").toString();
+            if (!shown.isEmpty() && !shown.startsWith(s.text))
+                ++stepAt;
+            return;
+        }
+        ++stepAt;
+        if (s.kind == Step::Point) {
+            video->SetReticlePosition(QPoint(40, 40));
+            return;
+        }
+        const bool wasRunning = std::exchange(stepRunning, true);
+        QWidget* const wasUnder = std::exchange(stepUnder, top);
+        if (auto* edit = qobject_cast<QLineEdit*>(w); edit && s.kind == Step::Type) {
+            edit->setText(s.text);
+            emit edit->editingFinished();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w); button && s.kind == Step::Click) {
+            button->click();
+        } else {
+            failures << QStringLiteral("%1: %2 is no control for that step").arg(current->path, s.control);
+        }
+        stepRunning = wasRunning;
+        stepUnder = wasUnder;
+    }
     static bool among(const std::vector<QPointer<QWidget>>& list, QWidget* w)
     {
         return std::find(list.begin(), list.end(), w) != list.end();
@@ -359,6 +478,13 @@ protected:
         r.selectedFilter = files->selectedNameFilter();
         r.filters = files->nameFilters();
         r.startFolder = QDir(files->directory().absolutePath()).absolutePath();
+        if (!retyping.isEmpty()) {
+            // The name of the file written once, typed once; the dialog brought back is cancelled.
+            if (files->acceptMode() != QFileDialog::AcceptSave || std::exchange(retyped, true) ||
+                !typeAndAccept(files, retyping))
+                files->reject();
+            return;
+        }
         if (!reopenPath.isEmpty()) {
             reopenRequest = r;
             if (!typeAndAccept(files, reopenPath))
@@ -389,12 +515,20 @@ protected:
     // The name typed and the dialog accepted; false when it stays up.
     static bool typeAndAccept(QFileDialog* files, const QString& name)
     {
+        // The folder's files listed first: the proposed one, selected as it comes in, would
+        // otherwise take the typed name's place.
+        if (auto* model = files->findChild<QFileSystemModel*>())
+            waitFor([&] {
+                const QModelIndex folder = model->index(files->directory().absolutePath());
+                return model->rowCount(folder) > 0 && !model->canFetchMore(folder);
+            }, 2000);
         files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
         // The proposed file, selected in the list once the folder has loaded, is let go as typing
         // lets it go: the typed name is the one taken.
         for (QAbstractItemView* list : files->findChildren<QAbstractItemView*>())
             if (list->selectionModel())
                 list->clearSelection();
+        files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
         QMetaObject::invokeMethod(files, "accept");
         return !files->isVisible();
     }
@@ -410,7 +544,7 @@ protected:
                 fail(r, QStringLiteral("no default extension"));
             else if (!FilterLists(r.selectedFilter, r.suffix))
                 fail(r, QStringLiteral("the filter does not list .%1").arg(r.suffix));
-            if (!kSavesOfNoVideo.count(r.title) && r.startFolder != videoFolder())
+            if (!kSavesOfNoVideo.count(r.title + " ." + r.suffix) && r.startFolder != videoFolder())
                 fail(r, QStringLiteral("starts in %1, not the video's folder").arg(QDir(dir.path()).relativeFilePath(r.startFolder)));
         } else if (!r.suffix.isEmpty() &&
                    std::none_of(r.filters.begin(), r.filters.end(), [&](const QString& f) { return FilterLists(f, r.suffix); })) {
@@ -425,9 +559,9 @@ protected:
     // What a save answered with the typed name wrote: the file of the name and the extension its
     // filter lists, which goes back into the program. Files written beside it (a video's data) are
     // its own business.
-    void checkWritten()
+    void checkWritten(const Command& c)
     {
-        const Request& r = typedRequest;
+        const Request r = typedRequest;
         QStringList written;
         QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -450,9 +584,43 @@ protected:
         const QString path = *listed;
         if (QFileInfo(path).absolutePath() != r.startFolder)
             fail(r, QStringLiteral("wrote into %1, not where it started").arg(QFileInfo(path).absolutePath()));
+        checkAsksBeforeReplacing(c, r, path);
         const QString taken = goesBack(path);
         if (!taken.isEmpty())
             fail(r, QStringLiteral("%1 does not go back: %2").arg(QFileInfo(path).fileName(), taken));
+    }
+    // The command run again and the same name typed: the file written is replaced only once the
+    // user says so (answered No), and stays as it was.
+    void checkAsksBeforeReplacing(const Command& c, const Request& r, const QString& path)
+    {
+        QFile file(path);
+        const QByteArray before = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        file.close();
+        // An earlier command may have switched the question off ("Automatically overwrite").
+        frame->systemConfig().SetPromptBeforeOverwrite(true);
+        const int boxes = int(rec.calls().size());
+        retyping = QFileInfo(path).completeBaseName();
+        retyped = false;
+        const auto buttons = innerButtons;
+        run(c);
+        innerButtons = buttons;
+        retyping.clear();
+        // The run stopped the answering; the way back that follows needs it.
+        for (QTimer* t : {&poll, &nested, &deeper})
+            t->start(5);
+        if (!retyped)
+            return;
+        // A question naming it, or a refusal (a file still open in a window is not written over).
+        bool asked = false;
+        for (size_t i = size_t(boxes); i < rec.calls().size(); ++i) {
+            const fw::RecordingPrompt::Call& box = rec.calls()[i];
+            asked = asked || (box.buttons != fw::Prompt::Buttons::Ok && box.text.contains(QFileInfo(path).fileName())) ||
+                    (box.buttons == fw::Prompt::Buttons::Ok && box.icon == fw::Prompt::Icon::Warning);
+        }
+        if (!asked)
+            fail(r, QStringLiteral("replaces %1 unasked").arg(QFileInfo(path).fileName()));
+        else if (file.open(QIODevice::ReadOnly) && file.readAll() != before)
+            fail(r, QStringLiteral("%1 replaced though the answer was No").arg(QFileInfo(path).fileName()));
     }
     // Opens the file as the program opens its kind; empty when taken, else what went wrong.
     QString goesBack(const QString& path)
@@ -471,6 +639,8 @@ protected:
             return app->openedPaths.size() == opened ? QStringLiteral("File Open refuses its kind")
                                                      : complaints(boxes);
         }
+        if (own->second == WayBack::ForOthers)
+            return {};
         if (own->second == WayBack::ReadByItsDialog) {
             readByDialog.insert(suffix);
             return {};
@@ -540,11 +710,18 @@ protected:
         std::vector<QPointer<QMdiSubWindow>> windowsBefore;
         for (QMdiSubWindow* w : frame->mdiArea()->subWindowList())
             windowsBefore.push_back(w);
+        stepAt = 0;
+        stepRunning = false;
+        stepUnder = nullptr;
+        stepWindow = nullptr;
         poll.start(5);
         nested.start(5);
+        deeper.start(5);
         const bool ran = trigger(c);
         waitFor([&] {
             answer();
+            if (stepAt < c.steps.size())
+                return false;
             return !QApplication::activeModalWidget() && !QApplication::activePopupWidget() && !openModeless();
         }, 10000);
         current = nullptr;
@@ -563,9 +740,10 @@ protected:
                     windowKinds.emplace(kind, std::make_shared<Command>(c));
             }
         if (!typed.isEmpty() && !quiet)
-            checkWritten();
+            checkWritten(c);
         poll.stop();
         nested.stop();
+        deeper.stop();
         return ran;
     }
     bool openModeless()
@@ -579,9 +757,17 @@ protected:
     }
 
     const QString startFolder = QDir::currentPath();
+    Source source = Source::MenuBar;
+    bool tracked = false;  // an analysis started with a point picked: its saves are offered
+    bool colour = false;   // the video a colour one
+    size_t stepAt = 0;     // the next step of the command
+    bool stepRunning = false;
+    bool idlePass = false;
+    QPointer<QWidget> stepWindow;  // the window of the last step's control
+    QWidget* stepUnder = nullptr;  // the window on top when the running step began
     QPointer<CAVIView> video;
     bool touched = true;
-    QTimer poll, nested;
+    QTimer poll, nested, deeper;
     const Command* current = nullptr;
     // Held guarded: a window made later may take the address of one that went.
     std::vector<QPointer<QWidget>> before, handled;
@@ -593,11 +779,22 @@ protected:
     QString typed;
     int names = 0;
     Request typedRequest;
+    QString retyping;  // a name typed again, to see a save ask before it replaces its file
+    bool retyped = false;
     QString reopenPath;
     Request reopenRequest;
     std::vector<Request> requests;
     std::set<QString> readByDialog;  // kinds written that the dialog saving them reads back
     QStringList failures;
+};
+
+class StartedFileDialogSweepTest : public FileDialogWalk, public ::testing::WithParamInterface<SweepCase> {
+protected:
+    StartedFileDialogSweepTest()
+    {
+        source = GetParam().source;
+        tracked = GetParam().tracked;
+    }
 };
 
 } // namespace
@@ -700,3 +897,145 @@ std::vector<SweepCase> SweepCases()
 
 INSTANTIATE_TEST_SUITE_P(Sweep, StartedFileDialogSweepTest, ::testing::ValuesIn(SweepCases()),
                          [](const ::testing::TestParamInfo<SweepCase>& info) { return info.param.name; });
+
+namespace {
+
+// The file dialogs the walk does not reach by itself, each with the way in a user takes: the
+// device, the video, the list choice or the run of buttons it needs first. A file dialog of the
+// program reached by neither the walk nor a row here is named in kReachedBy below.
+struct WayIn {
+    const char* name;
+    const char* reason;  // why the walk does not get there
+    const char* reaches;  // the default extension of the file dialog it brings up
+    bool save;
+    bool tracked;
+    bool colour;
+    int command;  // routed to the active window; 0: the page shown
+    int page;
+    std::vector<Step> steps;
+};
+
+std::vector<WayIn> WaysIn()
+{
+    const auto ctl = [](int id) { return fw::ctrlName(id); };
+    return {
+        {"TimeHistoryExport", "exports the values compiled first, in a dialog another dialog brings up", "txt", true,
+         false, false, ids::ID_SHOW_RETICLE_POSITION, -1,
+         {{Step::Point, "Reticle"}, {Step::Click, ctl(1528)}, {Step::Click, ctl(1536)}, {Step::Click, ctl(1378)}}},
+        {"TrackingMountSave", "a shortcut of no menu; saves the packets collected from the mount first", "dat", true,
+         false, false, ids::ID_SHOW_TRACKING_MOUNT, -1,
+         {{Step::Type, "packets", "5"},
+          {Step::Click, "go"},
+          {Step::Until, "totalBytes", "0x00000"},  // a few packets in
+          {Step::Click, "stop"},
+          {Step::Click, "save"}}},
+        {"ColourSave", "a colour video's decoding only", "clr", true, false, true, vcmd::ID_COLOR_DECODING, -1,
+         {{Step::Click, ctl(1362)}}},
+        {"ColourLoad", "a colour video's decoding only", "clr", false, false, true, vcmd::ID_COLOR_DECODING, -1,
+         {{Step::Click, ctl(1363)}}},
+        {"TemplateExport", "a command of the video's menus only while the Track page is up", "xls", false, true, false,
+         vcmd::ID_EXPORT_EXCEL_TEMPLATE, -1, {}},
+        {"TextExport", "the export's text format is a command of the video's menus only while the Track page is up",
+         "txt", true, true, false, vcmd::ID_EXPORT_TEXT, -1, {}},
+        {"AutoDownloadDestination", "asks for the destination once a base name is typed", "tql", true, false, false, 0,
+         CControlPanelBar::PageAutoDownload, {{Step::Type, ctl(CAutoDownloadPanel::IDC_BASE_NAME), "shot"}, {Step::Click, ctl(CAutoDownloadPanel::IDC_ADD)}}},
+    };
+}
+
+class StartedFileDialogWaysInTest : public FileDialogWalk {};
+
+// Where the program's sources bring up a file dialog, by file: how many places, and the rows above
+// that reach those the walk does not. A place added or gone fails until this table says how the
+// sweep reaches it.
+struct FileDialogPlaces {
+    const char* file;
+    int places;
+    std::vector<const char*> rows;  // none: the walk reaches them all
+};
+const FileDialogPlaces kFileDialogPlaces[] = {
+    {"analysis/AnalysisView.cpp", 1, {}},
+    {"analysis/CalibrationDlg.cpp", 2, {}},
+    {"analysis/PixelDialogs.cpp", 1, {"TimeHistoryExport"}},
+    {"analysis/SpreadsheetAnalysisPanel.cpp", 2, {}},
+    {"analysis/TrackCommands.cpp", 3, {"TemplateExport", "TextExport"}},
+    {"analysis/TrackingExport.cpp", 1, {}},
+    {"analysis/VideoTrackingLink.cpp", 1, {}},  // the calibration's requests, given the video's folder
+    {"camera/AutoDownloadPanel.cpp", 1, {"AutoDownloadDestination"}},
+    {"externaldata/analog/DataManagerPanel.cpp", 2, {}},
+    {"externaldata/analog/DataSheet.cpp", 1, {}},
+    {"externaldata/timing/TrackingMountDlg.cpp", 1, {"TrackingMountSave"}},
+    {"kandro/MainFrame.cpp", 1, {}},  // kandro's folder picker, answered by its own started tests
+    {"shell/LoadVideoDlg.cpp", 1, {}},
+    {"video/CameraColorAdjustDlg.cpp", 1, {"ColourSave", "ColourLoad"}},
+    {"video/ImageSettingsDlg.cpp", 1, {}},
+    {"video/MeldVideoDlg.cpp", 1, {}},
+    {"video/SaveVideoDlg.cpp", 1, {}},
+};
+
+} // namespace
+
+TEST_F(StartedFileDialogWaysInTest, FileDialogsBehindAChoiceOrADeviceAddTheirExtensionAndStartBesideTheVideo)
+{
+    source = Source::Steps;
+    for (const WayIn& row : WaysIn()) {
+        SCOPED_TRACE(row.name);
+        tracked = row.tracked;
+        colour = row.colour;
+        touched = true;
+        ASSERT_TRUE(ready());
+        const Command c{QString::fromLatin1(row.name), row.command, nullptr, QString(), row.page, QString(), QString(),
+                        row.steps};
+        const size_t before = requests.size();
+        std::printf("  %s\n", row.name);
+        std::fflush(stdout);
+        EXPECT_TRUE(run(c));
+        EXPECT_EQ(stepAt, row.steps.size()) << "a step's control did not come up";
+        EXPECT_TRUE(std::any_of(requests.begin() + long(before), requests.end(), [&](const Request& r) {
+            return r.save == row.save && r.suffix == QLatin1String(row.reaches);
+        })) << "no file dialog for ." << row.reaches << ": " << rec.texts().join('|').toStdString();
+    }
+    for (const QString& suffix : readByDialog)
+        EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [&](const Request& r) {
+            return !r.save && std::any_of(r.filters.begin(), r.filters.end(), [&](const QString& f) { return FilterLists(f, suffix); });
+        })) << "no open reads ." << suffix.toStdString() << " back";
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+}
+
+TEST(FileDialogPlacesTest, EveryFileDialogOfTheSourcesIsReachedByTheWalkOrARow)
+{
+    // A place is a save asked for, a request made or a dialog built; the shared road
+    // (platform/widgets/FileDialogs, the analysis's chooser) is none of its own.
+    const QRegularExpression opening(QStringLiteral(
+        R"(ChooseSavePath\(|QFileDialog::get\w+\(|new QFileDialog\(|QFileDialog \w+\(|public QFileDialog|FileRequest \w+( =|;))"));
+    std::map<QString, int> found;
+    const QDir source(QStringLiteral(TAVRO_SOURCE_DIR));
+    for (const char* folder : {"analysis", "camera", "core", "externaldata", "kandro", "platform", "shell", "sorn", "timecard", "video"}) {
+        QDirIterator it(source.filePath(QString::fromLatin1(folder)), {QStringLiteral("*.cpp")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = source.relativeFilePath(path);
+            if (relative == QLatin1String("platform/widgets/FileDialogs.cpp") || relative == QLatin1String("analysis/FileChooser.cpp"))
+                continue;
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << relative.toStdString();
+            const int places = int(QString::fromUtf8(file.readAll()).count(opening));
+            if (places > 0)
+                found[relative] = places;
+        }
+    }
+    std::set<QString> rows;
+    for (const WayIn& row : WaysIn())
+        rows.insert(QString::fromLatin1(row.name));
+    std::map<QString, int> listed;
+    for (const FileDialogPlaces& p : kFileDialogPlaces) {
+        listed[QString::fromLatin1(p.file)] = p.places;
+        for (const char* row : p.rows)
+            EXPECT_TRUE(rows.count(QString::fromLatin1(row))) << p.file << ": no row " << row;
+    }
+    for (const auto& [file, places] : found)
+        EXPECT_EQ(places, listed.count(file) ? listed[file] : 0)
+            << file.toStdString() << ": a file dialog with no row; name the way the sweep reaches it";
+    for (const auto& [file, places] : listed)
+        EXPECT_TRUE(found.count(file)) << file.toStdString() << " brings up no file dialog any more";
+}

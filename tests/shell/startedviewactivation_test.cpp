@@ -102,20 +102,38 @@ TEST_F(StartedViewActivationTest, ImageSettingsSaveAsksBeforeReplacingAFileAsThe
     ASSERT_TRUE(video && video->executeCommand(vcmd::ID_IMAGE_SETTINGS));
     auto* settings = qobject_cast<CImageSettingsDlg*>(frame->imageSettingsWindow());
     ASSERT_TRUE(settings && settings->isVisible());
+    // A file there chosen; answered No, the dialog comes back and is cancelled.
+    const QString existing = dir.file("kept.lut");
     ModalAnswerer modal;
-    std::vector<bool> asks;
+    bool chosen = false;
     modal.handle = [&](QDialog* dialog) {
-        if (auto* files = qobject_cast<QFileDialog*>(dialog))
-            asks.push_back(!files->testOption(QFileDialog::DontConfirmOverwrite));
-        dialog->reject();
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        if (files && !std::exchange(chosen, true)) {
+            files->selectFile(existing);
+            QMetaObject::invokeMethod(files, "accept");
+        } else {
+            dialog->reject();
+        }
     };
+    rec.setDefaultAnswer(fw::Answer::No);
+    QStringList asked;
     for (const bool prompt : {false, true}) {
         frame->systemConfig().SetPromptBeforeOverwrite(prompt);
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("earlier") > 0);
+        file.close();
+        chosen = false;
+        rec.clear();
         fw::control<QPushButton>(settings, 1362)->click();
+        QStringList questions;
+        for (const auto& call : rec.calls())
+            if (call.buttons == fw::Prompt::Buttons::YesNo)
+                questions << call.text;
+        asked << questions.join('|');
     }
-    EXPECT_EQ(asks, (std::vector<bool>{false, true}));
-    EXPECT_EQ(modal.titles, QStringList({"Select Filename to Save As", "Select Filename to Save As"}));
-    EXPECT_TRUE(rec.calls().empty());
+    EXPECT_EQ(asked, QStringList({"", existing + " already exists.\nDo you want to replace it?"}));
+    EXPECT_EQ(modal.titles, QStringList({"Select Filename to Save As", "Select Filename to Save As",
+                                         "Select Filename to Save As"}));
 }
 
 TEST_F(StartedViewActivationTest, AnalysisPageFollowsTheVideoBroughtForwardAndItsAnalysisTakesTheRightClick)
