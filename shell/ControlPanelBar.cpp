@@ -483,11 +483,12 @@ void CControlPanelBar::RefreshPages()
 
 void CControlPanelBar::SetStatusText(const QString& text)
 {
-    if (m_status->text() == text)
-        return;
-    m_status->setText(text);
-    // Painted now: a status is often set just before work that holds the window, which would
-    // otherwise end before the text was ever seen.
+    if (m_status->text() != text)
+        m_status->setText(text);
+}
+
+void CControlPanelBar::PaintStatusNow()
+{
     m_status->repaint();
 }
 
