@@ -196,6 +196,7 @@ bool CCameraRecorder::armAfterMount(const CameraSettings& s, int frames)
         return false;
     }
     m_cameraLost = m_stopWhenBack = false;
+    m_armedBuffer = into;
     // Playbacks of what the camera records over read nothing more.
     DetachPlaybacks(into);
     m_lostSaid = false;
@@ -246,6 +247,19 @@ void CCameraRecorder::StopRecording()
     finishStop(s);
 }
 
+void CCameraRecorder::giveBackEmptyBuffer()
+{
+    // Only the buffer this recording went into, and only while it is the camera's last: a
+    // recording the camera never appended leaves the one before it alone.
+    if (!m_settings.caps.multiBuffer || m_armedBuffer < 1 || recordedBufferCount() - 1 != m_armedBuffer)
+        return;
+    if (m_camera->ClearLastBuffer() != kCameraOk)
+        return;
+    m_settings.bufferRecorded = false;
+    m_camera->GetMemoryFrameCount(&m_settings.memoryFrames);
+    m_camera->GetRecordedBufferCount(&m_settings.recordedBuffers);
+}
+
 void CCameraRecorder::endMountCollection()
 {
     if (!std::exchange(m_mountCollecting, false))
@@ -273,8 +287,10 @@ void CCameraRecorder::finishStop(const CameraSettings& s)
     m_cameraLost = m_stopWhenBack = false;
     m_framesRecorded = 0;
     int frames = 0;
-    m_camera->GetFrameCount(&frames);
+    const bool counted = m_camera->GetFrameCount(&frames) == kCameraOk;
     m_framesRecorded = frames;
+    if (counted && frames == 0)
+        giveBackEmptyBuffer();
     // In replace mode its buffer goes back to the camera when its playback closes, before the
     // next recording.
     m_settings.bufferRecorded = s.caps.multiBuffer && m_replaceModeAtStart && m_framesRecorded >= 1;

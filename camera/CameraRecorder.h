@@ -452,6 +452,9 @@ private:
     // The rest of a stop the device took: what it recorded is delivered and the chain after it
     // stops with it.
     void finishStop(const CameraSettings& s);
+    // A recording without a frame opens no playback and no save reaches it: its buffer goes back
+    // to the camera at once, or each such recording would hold one until Record found none free.
+    void giveBackEmptyBuffer();
 
     // ---- The end (CameraRecorderEnd.cpp) ----
     // What the recording just stopped ended in, complete before the chain hears of the stop; none
@@ -499,6 +502,7 @@ private:
     bool m_stopWhenBack = false;
     bool m_replaceModeAtStart = true;
     int m_recordLengthAtStart = 0;
+    int m_armedBuffer = -1;  // the buffer the recording went into; -1 for a camera without buffers
     CBasicLutParams m_colourLut, m_monoLut;
 
     // ---- Memory read by playbacks (CameraRecorderMemory.cpp) ----

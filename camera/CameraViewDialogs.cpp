@@ -92,7 +92,7 @@ void CCameraView::OnCameraAbout()
     const auto resetAllowed = [this] { return !isRecording() && !IsPlaybackBusy() && !playbackView(); };
     RunCameraAboutDialog(cfg().cameraType, about->model, cfg().label, about->record, resetAllowed, [this] {
         if (m_frame)
-            m_frame->setStatusText(QStringLiteral("Resetting Camera..."));
+            m_frame->showStatusNow(QStringLiteral("Resetting Camera..."));
         if (m_recorder)
             m_recorder->ResetCamera();
         if (m_frame)

@@ -763,10 +763,15 @@ void CRecordPanel::selectRate(int fps)
     OnSelchangeRate();
 }
 
-void CRecordPanel::selectRateEntry(int index)
+void CRecordPanel::slowToRateEntry(int index)
 {
     auto* combo = ctl<QComboBox>(IDC_RATE);
-    if (!combo || index < 0 || index >= combo->count())
+    const CCameraRecorder* active = activeRecorder();
+    if (!combo || !active || index < 0 || index >= combo->count())
+        return;
+    // A camera already slower than the entry keeps its rate: a hot camera is not made faster.
+    bool ok = false;
+    if (const int rate = combo->itemText(index).toInt(&ok); !ok || rate >= active->settings().recordRate)
         return;
     combo->setCurrentIndex(index);
     OnSelchangeRate();

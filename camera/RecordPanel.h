@@ -91,7 +91,7 @@ public:
 
     // ---- What camera windows and the automatic download choose through the page ----
     void selectRate(int fps) override;
-    void selectRateEntry(int index) override;
+    void slowToRateEntry(int index) override;
     void selectResolution(int width, int height) override;
     void selectShutter(int exposureNs) override;
     void setTriggerPercent(int percent) override;

@@ -32,6 +32,10 @@ public:
     // Writes the control panel's status line; busy also shows the text in the busy notice, which
     // a status without it hides again.
     virtual void setStatusText(const QString& text, bool busy = false) = 0;
+    // Writes the status line and paints it at once, for a status set just before work that holds
+    // the window: it would end before the line was painted. Not for the recording's steps, whose
+    // timing a paint would stretch.
+    virtual void showStatusNow(const QString& text) = 0;
     // A new, empty document of the template with this resource id (magnifier, notes, graph ...)
     // in a window of its own, which becomes active; none when that kind cannot be made.
     virtual fw::Document* openNewDocument(int templateId) = 0;

@@ -8,8 +8,9 @@ public:
 
     // Selects the entry of that value in the page's list and applies it to the cameras.
     virtual void selectRate(int fps) = 0;
-    // Selects the list's entry at that position, when the list has it, and applies it.
-    virtual void selectRateEntry(int index) = 0;
+    // Selects the list's entry at that position, when the list has it and it is slower than the
+    // rate the cameras take now, and applies it; a camera is never made faster by it.
+    virtual void slowToRateEntry(int index) = 0;
     virtual void selectResolution(int width, int height) = 0;
     virtual void selectShutter(int exposureNs) = 0;
     // Writes the percentage into the page's field and applies it.

@@ -487,6 +487,11 @@ void CControlPanelBar::SetStatusText(const QString& text)
         m_status->setText(text);
 }
 
+void CControlPanelBar::PaintStatusNow()
+{
+    m_status->repaint();
+}
+
 QString CControlPanelBar::statusText() const { return m_status->text(); }
 
 void CControlPanelBar::InitLogoLink()

@@ -136,6 +136,8 @@ public:
 
     // Writes the status field (control 1027).
     void SetStatusText(const QString& text);
+    // Paints the status line before the event loop runs again.
+    void PaintStatusNow();
     QString statusText() const;
 
     void InitLogoLink();

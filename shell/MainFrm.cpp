@@ -350,6 +350,13 @@ void CMainFrame::UpdateTitle()
     }
 }
 
+void CMainFrame::showStatusNow(const QString& text)
+{
+    SetStatusText(text);
+    if (m_controlPanel)
+        m_controlPanel->PaintStatusNow();
+}
+
 void CMainFrame::SetStatusText(const QString& text, bool busy)
 {
     if (m_controlPanel)

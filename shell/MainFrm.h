@@ -298,6 +298,7 @@ public:
     // ---- FrameLink: what the subsystems ask of the frame (MainFrmLink.cpp) ----
     QWidget* frameWindow() const override { return const_cast<CMainFrame*>(this); }
     void setStatusText(const QString& text, bool busy = false) override { SetStatusText(text, busy); }
+    void showStatusNow(const QString& text) override;
     fw::Document* openNewDocument(int templateId) override;
     PlaybackViewLink* activePlaybackView() const override;
     VideoOpenOptions takeVideoOpenOptions() override;

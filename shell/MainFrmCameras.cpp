@@ -229,7 +229,7 @@ void CMainFrame::createOverheatNotice()
     // OK slows the cameras: the Record page's fourth rate, taken as if the user chose it.
     m_overheatNotice = new COverheatNoticeDlg([this] {
         if (m_recordPage)
-            m_recordPage->selectRateEntry(3);
+            m_recordPage->slowToRateEntry(3);
     }, this);
     m_overheatNotice->setModal(false);
     m_overheatNotice->hide();

@@ -21,7 +21,7 @@ struct FakeRecordPage : RecordPageLink {
     QStringList calls;
     std::function<void(int cameras)> recordBegins;  // told before Record arms the cameras, when set
     void selectRate(int fps) override { calls << QStringLiteral("rate %1").arg(fps); }
-    void selectRateEntry(int index) override { calls << QStringLiteral("rate entry %1").arg(index); }
+    void slowToRateEntry(int index) override { calls << QStringLiteral("rate entry %1").arg(index); }
     void selectResolution(int w, int h) override { calls << QStringLiteral("size %1x%2").arg(w).arg(h); }
     void selectShutter(int ns) override { calls << QStringLiteral("shutter %1").arg(ns); }
     void setTriggerPercent(int p) override { calls << QStringLiteral("trigger %1").arg(p); }

@@ -15,10 +15,16 @@ namespace {
 
 class CameraViewModesTest : public CameraViewFixture {
 protected:
-    // Records into the camera's memory and waits for the end.
+    // Records a few frames into the camera's memory and waits for the end.
     void recordOnce(CCameraView* view)
     {
         ASSERT_TRUE(view->StartRecording());
+        stopAfterFrames(view);
+    }
+    // Stops once the camera made a few frames: a recording without a frame keeps no buffer.
+    void stopAfterFrames(CCameraView* view)
+    {
+        rig.manual.advanceMs(100);
         view->StopRecording();
         ASSERT_TRUE(waitUntil([&] { return !view->isRecording(); }));
     }
@@ -63,10 +69,8 @@ TEST_F(CameraViewModesTest, MemoryModesRefuseWhileRecordingOrDownloadingAndAskBe
         EXPECT_EQ(rec.calls()[0].text, c.text) << c.id;
         EXPECT_EQ(rec.calls()[0].caption, c.caption) << c.id;
         EXPECT_FALSE(view->multipleBuffers()) << c.id;
-        if (c.recording) {
-            view->StopRecording();
-            ASSERT_TRUE(waitUntil([&] { return !view->isRecording(); }));
-        }
+        if (c.recording)
+            stopAfterFrames(view);
     }
     link.autoDownloadMode = false;
     rec.clear();
@@ -216,8 +220,7 @@ TEST_F(CameraViewModesTest, TheRecorderChangesNoModeWhileItRecordsNorDropsTheRec
         EXPECT_FALSE(change()) << name;
         EXPECT_EQ(modes(), armed) << name;
     }
-    view->StopRecording();
-    ASSERT_TRUE(waitUntil([&] { return !view->isRecording(); }));
+    stopAfterFrames(view);
 
     // One buffer would lose the recording the second one holds: refused until it is cleared.
     ASSERT_EQ(capturesHeld(view), 1);

@@ -468,8 +468,29 @@ TEST_F(StartedCameraTest, SettingsDialogsOpenFromTheirCommandsAndButtons)
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }
 
+namespace {
+
+// Notes a label's text each time it is painted: what the user saw of it.
+class PaintedTexts : public QObject {
+public:
+    explicit PaintedTexts(QStringList& texts) : m_texts(texts) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            if (auto* label = qobject_cast<QLabel*>(watched))
+                m_texts << label->text();
+        return false;
+    }
+
+private:
+    QStringList& m_texts;
+};
+
+} // namespace
+
 // What the dialogs change is the camera's; its window follows. A new active area shows whole
-// again, its zoom undone, and About's reset, once confirmed, leaves the camera idle.
+// again, its zoom undone, and About's reset, once confirmed, leaves the camera idle, the status
+// line saying so while it runs.
 TEST_F(StartedCameraTest, ANewActiveAreaShowsWholeAndAboutsResetIdlesTheCamera)
 {
     CCameraView* view = open(0);
@@ -497,10 +518,18 @@ TEST_F(StartedCameraTest, ANewActiveAreaShowsWholeAndAboutsResetIdlesTheCamera)
     EXPECT_EQ(view->imageZoom(), 1.0);
 
     ASSERT_EQ(head->State(), emu::kHeadLive);
-    modal.handle = [](QDialog* dialog) {
+    // What the status line shows, each time it is painted: the reset holds the window meanwhile.
+    auto* status = fw::control<QLabel>(frame->controlPanel(), CControlPanelBar::IDC_CURRENT_STATUS);
+    ASSERT_TRUE(status && status->isVisible());
+    QStringList painted;
+    PaintedTexts watch(painted);
+    modal.handle = [&](QDialog* dialog) {
         for (QPushButton* b : dialog->findChildren<QPushButton*>())
-            if (b->text() == QStringLiteral("Reset Camera") && b->isEnabled())
+            if (b->text() == QStringLiteral("Reset Camera") && b->isEnabled()) {
+                status->installEventFilter(&watch);
                 b->click();
+                status->removeEventFilter(&watch);
+            }
         dialog->reject();
     };
     rec.script(fw::Answer::Yes);
@@ -514,6 +543,8 @@ TEST_F(StartedCameraTest, ANewActiveAreaShowsWholeAndAboutsResetIdlesTheCamera)
                                         "you want to reset the camera now?"}));
     EXPECT_EQ(head->State(), emu::kHeadIdle);
     EXPECT_EQ(modal.titles, QStringList({"Select Active Area", "About Emulated Board 1"}));
+    EXPECT_TRUE(painted.contains(QStringLiteral("Resetting Camera..."))) << painted.join('|').toStdString();
+    EXPECT_EQ(frame->controlPanel()->statusText(), QString());
 }
 
 TEST_F(StartedCameraTest, BufferMenuBufferDialogsAndAbout)
@@ -803,7 +834,8 @@ TEST_F(StartedCameraTest, AHotCameraShowsTheOverheatNoticeWhoseOkTakesTheFourthR
     ASSERT_TRUE(notice->isVisible());
     EXPECT_FALSE(notice->isModal());
     EXPECT_EQ(notice->windowTitle(), QStringLiteral("Notice"));
-    EXPECT_TRUE(notice->findChild<QLabel*>()->text().startsWith(QStringLiteral("To prevent overheating")));
+    EXPECT_EQ(notice->findChild<QLabel*>()->text(),
+              QStringLiteral("To prevent overheating your camera will be set to a slower frame rate."));
 
     // Cancel changes nothing; OK sets the Record page's fourth rate on the camera.
     auto* rates = fw::control<QComboBox>(page, CRecordPanel::IDC_RATE);
@@ -827,6 +859,19 @@ TEST_F(StartedCameraTest, AHotCameraShowsTheOverheatNoticeWhoseOkTakesTheFourthR
     int rate = 0;
     view->recorder()->device()->GetRecordRate(&rate);
     EXPECT_EQ(rate, fourth);
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+
+    // A camera already slower than the fourth rate is not made faster, as the notice promises.
+    const int slower = rates->itemText(1).toInt();
+    ASSERT_LT(slower, fourth);
+    view->recorder()->SetRecordRate(slower);
+    heat(false);
+    heat(true);
+    ASSERT_TRUE(notice->isVisible());
+    buttons->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(view->recorder()->recordRate(), slower);
+    view->recorder()->device()->GetRecordRate(&rate);
+    EXPECT_EQ(rate, slower);
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 
     // The warning that comes while the camera records: OK changes no rate under the recording,

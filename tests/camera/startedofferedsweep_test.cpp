@@ -220,10 +220,6 @@ protected:
             settle();
             return !camera->isRecording() && (camera->playbackView() || slavedToOutside());
         });
-        // Left out here: each empty recording of a slaved camera keeps a buffer of its own until
-        // the memory is full.
-        if (slavedToOutside())
-            camera->ClearAllBuffers();
         makeActive(camera);
         settle();
         EXPECT_TRUE(ended) << camera->isRecording() << " " << rec.texts().join('|').toStdString();

@@ -206,7 +206,9 @@ TEST_F(StartedPlaybackQuestionTest, ACameraUnpluggedUnderSaveAsSaysOnlyItsOwnAnd
     settle();
     EXPECT_EQ(boxes.texts().join('|').toStdString(),
               (QStringLiteral("Error saving video to file ") + asker.choice.path + '|' +
-               CCameraRecorder::CameraLostText(label))
+               QStringLiteral("%1 does not answer.\nWhat it recorded stays in the camera's memory and is read out "
+                              "once the camera is connected again.")
+                   .arg(label))
                   .toStdString());
 
     // Plugged in again, the playback reads its frames as before.

@@ -1692,3 +1692,105 @@ TEST_F(StartedRecordTest, SingleBufferAgainAsksOnceAndSaysNothingAfterASwitch)
         EXPECT_EQ(board->playbackView() != nullptr, answer == fw::Answer::No);
     }
 }
+
+// A board camera whose memory one recording fills, each buffer kept: each way to start something
+// that needs memory says that it is full, and the recording stays in the camera and its playback.
+TEST_F(StartedRecordTest, EachStartThatNeedsMemorySaysItIsFullAndTheRecordingStays)
+{
+    constexpr int kIncrementBuffer = 116;  // the buffer menu's entry
+    CCameraView* board = open(0);
+    ASSERT_TRUE(board && board->executeCommand(kIncrementBuffer) && !board->replaceMode());
+    // Full frames at the quickest rate that takes them, recorded for as long as the memory holds.
+    board->SetImageSize(1280, 1024);
+    board->recorder()->SetRecordRate(500);
+    emu::CameraHead& head = *BenchOf(board->rig()).Head(2, 0);
+    const int capacity = head.FreeFrames();
+    board->recorder()->device()->SetMaxFrames(capacity);
+    makeActive(board);
+    ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+    ASSERT_TRUE(settleUntil([&] { return board->isRecording(); })) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(framesGo(board, capacity + 2));
+    ctl<QPushButton>(CRecordPanel::IDC_STOP)->click();
+    ASSERT_TRUE(settleUntil([&] { return !board->isRecording() && board->playbackView(); }))
+        << rec.texts().join('|').toStdString();
+    ASSERT_EQ(head.FreeFrames(), 0);
+    ASSERT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+        QStringList said;
+    };
+    const QString full = QStringLiteral("Camera memory is full.  You must clear at least one buffer in order to ");
+    const Case cases[] = {
+        {"Record", [&] { ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click(); },
+         {full + "record.", "Failed to start recording. One or more devices failed to start."}},
+        {"Live", [&] { ctl<QPushButton>(CRecordPanel::IDC_LIVE)->click(); }, {full + "view live image."}},
+        {"burst mode", [&] { board->executeCommand(cameracmd::ID_TRIGGER_BROC); },
+         {"Camera memory is full.  You must clear at least one buffer in order to switch to burst mode."}},
+        {"Max. Frames", [&] { ctl<QPushButton>(CRecordPanel::IDC_MAX_FRAMES)->click(); },
+         {"Camera memory is full.  You must clear at least one buffer in order to set a valid record duration."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rec.clear();
+        makeActive(board);
+        c.start();
+        settle();
+        EXPECT_EQ(rec.texts().join('|').toStdString(), c.said.join('|').toStdString());
+        EXPECT_FALSE(board->isRecording());
+        EXPECT_FALSE(board->burstMode());
+        EXPECT_EQ(head.CaptureCount(), 1);
+        auto* playback = qobject_cast<CAVIView*>(board->playbackView());
+        ASSERT_TRUE(playback);
+        EXPECT_EQ(playback->frameCount(), capacity);
+    }
+}
+
+namespace {
+
+// The board camera alone: no other camera's clock on the bench.
+class StartedOneBoardRecordTest : public StartedRecordTest {
+protected:
+    StartedOneBoardRecordTest() { cameras = "board"; }
+};
+
+} // namespace
+
+// First Slave with nothing on the bench to clock the camera: each recording ends without a frame,
+// says so, and gives its buffer back, in a single buffer and with each buffer kept: Record goes on
+// recording past the camera's count of buffers.
+
+TEST_F(StartedOneBoardRecordTest, ARecordingWithoutAFrameGivesItsBufferBack)
+{
+    constexpr int kIncrementBuffer = 116;  // the buffer menu's entry
+    constexpr int kCaptures = 16;          // the board camera's buffers
+    chooseRecordMode(1);
+    CCameraView* board = open(0);
+    ASSERT_TRUE(board && board->recorder()->settings().externalMaster);
+    board->recorder()->device()->SetMaxFrames(10);
+    const auto buffers = [&] {
+        int count = 0;
+        board->recorder()->device()->GetRecordedBufferCount(&count);
+        return count;
+    };
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "each buffer kept" : "single buffer");
+        if (kept) {
+            ASSERT_TRUE(board->executeCommand(cameracmd::ID_MULTIPLE_BUFFER) && board->multipleBuffers());
+            ASSERT_TRUE(board->executeCommand(kIncrementBuffer) && !board->replaceMode());
+        }
+        for (int i = 0; i <= kCaptures; ++i) {
+            rec.clear();
+            makeActive(board);
+            ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+            ASSERT_TRUE(settleUntil([&] { return board->isRecording() || !rec.texts().isEmpty(); }));
+            ASSERT_TRUE(board->isRecording()) << i << ": " << rec.texts().join('|').toStdString();
+            ctl<QPushButton>(CRecordPanel::IDC_STOP)->click();
+            ASSERT_TRUE(settleUntil([&] { return !board->isRecording() && !rec.texts().isEmpty(); }));
+            EXPECT_EQ(rec.texts().join('|').toStdString(), "Please check the synchronization connection to your camera.");
+            EXPECT_EQ(buffers(), 1) << "after recording " << i;
+        }
+        EXPECT_EQ(board->playbackView(), nullptr);
+    }
+}

@@ -134,6 +134,7 @@ struct FakeFrameLink : FrameLink {
         statusTexts << text;
         statusBusy << busy;
     }
+    void showStatusNow(const QString& text) override { setStatusText(text); }
     fw::Document* openNewDocument(int templateId) override
     {
         newDocuments.push_back(templateId);
