@@ -33,7 +33,6 @@ const char* const kDevice = "a failure the emulated devices and this machine do 
 const char* const kGuard = "a guard no path of the program reaches";
 const char* const kModule = "said when an optional module or library is missing; the suite builds them all";
 const char* const kFixed = "a dialog's fixed text or a list entry, not a message";
-const char* const kNotYet = "reachable; no test reaches it yet";
 const Exception kExceptions[] = {
     {"Cannot save the workbook to %1: %2", kDevice},
     {"The frame could not be written to %1.", kDevice},
@@ -92,14 +91,7 @@ const Exception kExceptions[] = {
     {"The frames of this video cannot be read for tracking.", kGuard},
     {"Graphs cannot be drawn. ", kModule},
     {"No analysis for this video.", kFixed},
-    {"%1 does not answer.\nWhat it recorded stays in the camera's memory and is read out once the camera "
-     "is connected again.", kNotYet},
-    {"Camera memory is full.  You must clear at least one buffer in order to %1.", kNotYet},
-    {"Resetting Camera...", kNotYet},
-    {"Camera memory is full.  You must clear at least one buffer in order to switch to burst mode.", kNotYet},
     {"First Camera in Chain is slaved.", kFixed},
-    {"Camera memory is full.  You must clear at least one buffer in order to set a valid record duration.", kNotYet},
-    {"To prevent overheating your camera will be set to a slower frame rate.", kNotYet},
     {"This creates a duplicate graph window. Use the Configure button to modify the graph appearance.", kFixed},
     {"Data lengths don't match", kGuard},
     {"You may adjust the Year only.", kFixed},
