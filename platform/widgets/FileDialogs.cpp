@@ -38,6 +38,8 @@ QString askOnce(QWidget* parent, const FileRequest& r, const QString& startPath)
 QString ChooseFileWithDialog(QWidget* parent, const FileRequest& r)
 {
     QString start = r.startPath;
+    // The parent may go while the question is up; a dialog is not brought back over nothing.
+    const QPointer<QWidget> owner = parent;
     for (;;) {
         const QString chosen = askOnce(parent, r, start);
         if (chosen.isEmpty() || !r.save || !r.overwritePrompt || !QFileInfo::exists(chosen))
@@ -45,7 +47,9 @@ QString ChooseFileWithDialog(QWidget* parent, const FileRequest& r)
         // No brings the dialog back on the name, as the file dialog's own question did.
         if (fw::prompt().show(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(chosen)),
                               r.title, fw::Prompt::Buttons::YesNo, fw::Prompt::Icon::Warning, 1) == fw::Answer::Yes)
-            return chosen;
+            return owner || !parent ? chosen : QString();
+        if (parent && !owner)
+            return QString();
         start = chosen;
     }
 }

@@ -10,6 +10,7 @@
 
 #include "common/TestFiles.h"
 #include "platform/framework/RecordingPrompt.h"
+#include "platform/widgets/FileDialogs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,6 +72,45 @@ TEST(SaveChoosers, ANameTypedWithoutItsExtensionIsThatTypesFileAndAskedAboutWhen
         EXPECT_EQ(chosen.toStdString(), dir.file(c.existing).toStdString()) << c.what;
         EXPECT_TRUE(asked.contains(c.existing)) << c.what << ": " << asked.toStdString();
         EXPECT_TRUE(filter.contains(QStringLiteral("*.") + QFileInfo(c.existing).suffix())) << c.what << ": " << filter.toStdString();
+    }
+}
+
+// The window a save belongs to goes while the replace question is up: whatever the answer, no
+// name comes back for a window that is no longer there, and no dialog comes back over nothing.
+TEST(SaveChoosers, AWindowGoneUnderTheReplaceQuestionGetsNoName)
+{
+    struct ClosingPrompt : fw::RecordingPrompt {
+        QWidget* window = nullptr;
+        fw::Answer answer = fw::Answer::Yes;
+        fw::Answer present(const QString& text, const QString& caption, Buttons buttons, Icon icon,
+                           int defaultButton) override
+        {
+            delete window;
+            window = nullptr;
+            RecordingPrompt::present(text, caption, buttons, icon, defaultButton);
+            return answer;
+        }
+    };
+    for (const fw::Answer answer : {fw::Answer::Yes, fw::Answer::No}) {
+        TestDir dir;
+        writeAll(dir.file(QStringLiteral("run.dat")), "kept");
+        ClosingPrompt rec;
+        rec.window = new QWidget;
+        rec.answer = answer;
+        fw::ScopedPrompt scoped(rec);
+        int dialogs = 0;
+        onModal<QFileDialog>([&](QFileDialog* files) {
+            ++dialogs;
+            files->selectFile(dir.file(QStringLiteral("run.dat")));
+            QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
+        });
+        const QString chosen = ChooseFileWithDialog(
+            rec.window, {true, QStringLiteral("Save Samples"), QStringLiteral("dat"), QStringLiteral("Data (*.dat)"),
+                         dir.file(QStringLiteral("run.dat")), true});
+        EXPECT_TRUE(chosen.isEmpty()) << chosen.toStdString();
+        EXPECT_EQ(rec.calls().size(), 1u);
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_EQ(readAll(dir.file(QStringLiteral("run.dat"))), QByteArray("kept"));
     }
 }
 
