@@ -29,8 +29,8 @@ public:
 
     // The main window, as parent of the dialogs a subsystem shows.
     virtual QWidget* frameWindow() const = 0;
-    // Writes the control panel's status line; busy also shows the text in the busy notice, which
-    // a status without it hides again.
+    // Writes the control panel's status line; busy also paints it at once and shows the text in
+    // the busy notice, which a status without it hides again.
     virtual void setStatusText(const QString& text, bool busy = false) = 0;
     // Writes the status line and paints it at once, for a status set just before work that holds
     // the window: it would end before the line was painted. Not for the recording's steps, whose

@@ -362,6 +362,9 @@ void CMainFrame::SetStatusText(const QString& text, bool busy)
     if (m_controlPanel)
         m_controlPanel->SetStatusText(text);
     if (busy) {
+        // Busy work holds the window: the line would not be painted before it is cleared.
+        if (m_controlPanel)
+            m_controlPanel->PaintStatusNow();
         if (!m_busy)
             m_busy = std::make_unique<CBusyDlg>(this);
         m_busy->Show(text);

@@ -99,7 +99,7 @@ bool CAVIView::openSource(const QString& path)
     // and is cleared however the open ends.
     FrameLink* const statusFrame = m_frameLink;
     if (statusFrame)
-        statusFrame->setStatusText(QStringLiteral("Loading Video"));
+        statusFrame->showStatusNow(QStringLiteral("Loading Video"));
     const auto clearStatus = qScopeGuard([statusFrame] {
         if (statusFrame)
             statusFrame->setStatusText(QString());

@@ -2,6 +2,7 @@
 // the moving picture, a second camera joins the chain, and closing the master closes the chain.
 // The camera dialogs open from their commands, Record page buttons and the system menu.
 #include "camera/CameraChildFrame.h"
+#include "common/PaintedTexts.h"
 #include "camera/CameraMenuModel.h"
 #include "camera/RecordPanel.h"
 #include "camera/dialogs/ActiveAreaDlg.h"
@@ -467,26 +468,6 @@ TEST_F(StartedCameraTest, SettingsDialogsOpenFromTheirCommandsAndButtons)
                                          "Additional Settings - Left & Wing", "Select Active Area"}));
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }
-
-namespace {
-
-// Notes a label's text each time it is painted: what the user saw of it.
-class PaintedTexts : public QObject {
-public:
-    explicit PaintedTexts(QStringList& texts) : m_texts(texts) {}
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            if (auto* label = qobject_cast<QLabel*>(watched))
-                m_texts << label->text();
-        return false;
-    }
-
-private:
-    QStringList& m_texts;
-};
-
-} // namespace
 
 // What the dialogs change is the camera's; its window follows. A new active area shows whole
 // again, its zoom undone, and About's reset, once confirmed, leaves the camera idle, the status

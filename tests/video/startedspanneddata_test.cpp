@@ -1,5 +1,9 @@
 // A spanned recording opened in the started program reads the analog data of its spans one after
-// the other; a span's data file that is missing ends the data there, and that is said.
+// the other; a span's data file that is missing ends the data there, and that is said. The status
+// line is painted with what is being read while the open holds the window.
+#include "common/PaintedTexts.h"
+#include "platform/framework/ControlMap.h"
+#include "shell/ControlPanelBar.h"
 #include "shell/StartedAppTest.h"
 #include "video/AVIView.h"
 
@@ -48,4 +52,30 @@ TEST_F(StartedSpannedDataTest, AMissingSpanDataFileEndsTheDataThereAndIsSaid)
     ASSERT_TRUE(wholeVideo && wholeVideo->channelData());
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join(" | ").toStdString();
     EXPECT_EQ(wholeVideo->channelData()->totalScans(), 3 * firstSpanScans) << "all three spans once in step";
+}
+
+// The open holds the window from the video to its last span's data: each step's text must be
+// painted as it starts, or the line shows nothing until it is cleared again.
+TEST_F(StartedSpannedDataTest, TheStatusLineIsPaintedWithEachStepOfTheOpen)
+{
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    const QByteArray spanData = readAll(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.au2"));
+    for (int span = 1; span <= 2; ++span) {
+        ASSERT_TRUE(picture.save(dir.file(QStringLiteral("run[%1of2].pvi").arg(span)), "BMP"));
+        writeAll(dir.file(QStringLiteral("run[%1of2].au2").arg(span)), spanData);
+    }
+    auto* status = fw::control<QLabel>(frame->controlPanel(), CControlPanelBar::IDC_CURRENT_STATUS);
+    ASSERT_TRUE(status && status->isVisible());
+    QApplication::processEvents();  // the window shown on screen, as before any open
+    QStringList painted;
+    PaintedTexts watch(painted);
+    status->installEventFilter(&watch);
+    fw::Document* doc = app->OpenDocumentFile(dir.file(QStringLiteral("run[1of2].pvi")));
+    status->removeEventFilter(&watch);
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join(" | ").toStdString();
+    for (const char* step : {"Loading Video", "Importing Data.", "Appending Data."})
+        EXPECT_TRUE(painted.contains(QString::fromLatin1(step))) << step << ": " << painted.join('|').toStdString();
+    EXPECT_EQ(frame->controlPanel()->statusText(), QString());
 }
